@@ -29,7 +29,7 @@ dist: build-windows
 
 # Every build first: the native tests also run the Windows DLL in an x86 emulator.
 test: build
-	ctest --preset windows
+	ctest --preset windows; status=$$?; scripts/wine-run.sh build/wine-prefix --stop; exit $$status
 	ctest --preset native
 	ctest --preset i386
 	ctest --preset fuzz

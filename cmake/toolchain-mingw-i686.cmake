@@ -11,3 +11,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The windows preset's tests run the programs under Wine, in a prefix of the build tree's own.
+get_filename_component(HARVANE_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${HARVANE_SOURCE_ROOT}/scripts/wine-run.sh ${HARVANE_SOURCE_ROOT}/build/wine-prefix)

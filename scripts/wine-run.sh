@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the windows preset under Wine, as the preset's test runner
+# (CMAKE_CROSSCOMPILING_EMULATOR):
+#   wine-run.sh PREFIX PROGRAM [ARGUMENTS...]   run PROGRAM in the prefix, with its exit status
+#   wine-run.sh PREFIX --stop                   shut the prefix's wineserver down
+# The prefix is private to the build tree and made once. One wineserver serves a whole test
+# run: the first program starts it, it outlives each program by half a minute, and `make`
+# stops it after the run. Nothing here ever skips: when Wine is missing or cannot start,
+# the run fails and says why.
+set -euo pipefail
+
+prefix=${1:?usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...] | --stop}
+shift
+# Wine takes an absolute prefix only.
+mkdir -p "$(dirname "$prefix")"
+prefix=$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")
+
+export WINEPREFIX=$prefix
+export WINEARCH=win32
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts: nothing we run needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's own early allocations otherwise land in 0x400000-0x900000, where the test host lays
+# out the host executable's image.
+export WINEPRELOADRESERVE=00400000-00900000
+# No display: a message box returns at once instead of waiting for a click.
+unset DISPLAY WAYLAND_DISPLAY
+
+for tool in wine wineserver wineboot; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "wine-run: $tool not found: install wine and wine32 (make setup)" >&2
+    exit 127
+  fi
+done
+
+# Made once; the lock keeps two tests started together from making it twice.
+ensure_prefix() {
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -f "$prefix/system.reg" ]; then
+      # The registry reaches the disk when the server that wineboot started has gone.
+      wineboot -i >/dev/null 2>&1 && wineserver -w || true
+      if [ ! -f "$prefix/system.reg" ]; then
+        echo "wine-run: wineboot could not make the prefix $prefix (is wine32 installed?)" >&2
+        exit 1
+      fi
+    fi
+  ) 9>"$prefix.lock"
+}
+
+case "${1:-}" in
+  --stop)
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    ;;
+  "")
+    echo "wine-run: no program given" >&2
+    exit 2
+    ;;
+  *)
+    ensure_prefix
+    wineserver -p 30 2>/dev/null || true  # already running: that one serves
+    exec wine "$@"
+    ;;
+esac
