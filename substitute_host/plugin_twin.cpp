@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/host_string.h"
-#include "gamelog/game_log_writer.h"
 
 namespace substitute_host {
 namespace {
@@ -24,23 +22,30 @@ void Resolve(void* library, const char* name, Function& function) {
   function = reinterpret_cast<Function>(address);
 }
 
-HostString Empty_Host_String() {
-  HostString text{};
-  text.bookkeeping = 0xA5A5A5A5u;
-  text.capacity = kHostStringInPlaceCapacity;
-  return text;
+void Put_Word(unsigned char* field, std::size_t offset, std::uint32_t word) {
+  std::memcpy(field + offset, &word, sizeof word);
 }
 
-void Put_String(unsigned char* record, std::size_t offset, const HostString& text) {
-  std::memcpy(record + offset, &text, sizeof text);
+std::uint32_t Word_At(const unsigned char* field, std::size_t offset) {
+  std::uint32_t word;
+  std::memcpy(&word, field + offset, sizeof word);
+  return word;
+}
+
+// Empty: capacity 15, length 0, first character zero; the bookkeeping word is the host's.
+void Put_Empty_String(unsigned char* field) {
+  std::memset(field, 0, host_string::kSize);
+  Put_Word(field, host_string::kBookkeepingOffset, 0xA5A5A5A5u);
+  Put_Word(field, host_string::kCapacityOffset, host_string::kInPlaceCapacity);
 }
 
 std::string Read_String(const unsigned char* record, std::size_t offset) {
-  HostString text;
-  std::memcpy(&text, record + offset, sizeof text);
-  const char* chars = text.buffer;
-  if (text.capacity > kHostStringInPlaceCapacity) std::memcpy(&chars, text.buffer, sizeof chars);
-  return chars ? std::string(chars, text.length) : std::string();
+  const unsigned char* field = record + offset;
+  const char* chars = reinterpret_cast<const char*>(field + host_string::kCharsOffset);
+  if (Word_At(field, host_string::kCapacityOffset) > host_string::kInPlaceCapacity) {
+    std::memcpy(&chars, field + host_string::kCharsOffset, sizeof chars);
+  }
+  return chars ? std::string(chars, Word_At(field, host_string::kLengthOffset)) : std::string();
 }
 
 }  // namespace
@@ -49,48 +54,44 @@ HostRecords::HostRecords() {
   std::memset(plugin_info, 0xA5, sizeof plugin_info);
   std::memset(host_settings, 0xA5, sizeof host_settings);
   std::memset(command_table, 0xA5, sizeof command_table);
-  for (std::size_t offset : {std::size_t{4}, std::size_t{36}, std::size_t{64}}) {
-    Put_String(plugin_info, offset, Empty_Host_String());
+  for (std::size_t offset : {plugin_info::kNameOffset, plugin_info::kVersionOffset, plugin_info::kHostVersionOffset}) {
+    Put_Empty_String(plugin_info + offset);
   }
-  Put_String(host_settings, kLogFileStemOffset, Empty_Host_String());
+  Put_Empty_String(host_settings + host_settings::kLogFileStemOffset);
   Set_Log_Switches(false, false);
-  Set_Command_Table_Header(816, 174);
+  Set_Command_Table_Header(command_table::kSize, command_table::kVersion);
   command_table_cell = command_table;
 }
 
 HostRecords::~HostRecords() { std::free(stem_block_); }
 
 void HostRecords::Set_Log_Switches(bool write_all_headers, bool echo_to_console) {
-  host_settings[kWriteAllHeadersOffset] = write_all_headers ? 1 : 0;
-  host_settings[kEchoToConsoleOffset] = echo_to_console ? 1 : 0;
+  host_settings[host_settings::kWriteAllHeadersOffset] = write_all_headers ? 1 : 0;
+  host_settings[host_settings::kEchoToConsoleOffset] = echo_to_console ? 1 : 0;
 }
 
 void HostRecords::Set_Log_File_Stem(const std::string& stem) {
-  HostString text = Empty_Host_String();
-  text.length = static_cast<std::uint32_t>(stem.size());
-  if (stem.size() <= kHostStringInPlaceCapacity) {
-    std::memcpy(text.buffer, stem.c_str(), stem.size() + 1);
+  unsigned char* field = host_settings + host_settings::kLogFileStemOffset;
+  Put_Empty_String(field);
+  Put_Word(field, host_string::kLengthOffset, static_cast<std::uint32_t>(stem.size()));
+  if (stem.size() <= host_string::kInPlaceCapacity) {
+    std::memcpy(field + host_string::kCharsOffset, stem.c_str(), stem.size() + 1);
   } else {
     // The host's own heap block; the plug-in only reads it.
     std::free(stem_block_);
     stem_block_ = static_cast<char*>(std::malloc(stem.size() + 1));
     std::memcpy(stem_block_, stem.c_str(), stem.size() + 1);
-    std::memcpy(text.buffer, &stem_block_, sizeof stem_block_);
-    text.capacity = static_cast<std::uint32_t>(stem.size());
+    std::memcpy(field + host_string::kCharsOffset, &stem_block_, sizeof stem_block_);
+    Put_Word(field, host_string::kCapacityOffset, static_cast<std::uint32_t>(stem.size()));
   }
-  Put_String(host_settings, kLogFileStemOffset, text);
 }
 
 void HostRecords::Set_Command_Table_Header(std::uint32_t size, std::uint32_t version) {
-  std::memcpy(command_table, &size, 4);
-  std::memcpy(command_table + 4, &version, 4);
+  Put_Word(command_table, command_table::kSizeFieldOffset, size);
+  Put_Word(command_table, command_table::kVersionFieldOffset, version);
 }
 
-std::uint32_t HostRecords::Command_Cell(std::size_t offset) const {
-  std::uint32_t cell;
-  std::memcpy(&cell, command_table + offset, sizeof cell);
-  return cell;
-}
+std::uint32_t HostRecords::Command_Cell(std::size_t offset) const { return Word_At(command_table, offset); }
 
 std::string HostRecords::Plugin_Info_String(std::size_t offset) const { return Read_String(plugin_info, offset); }
 

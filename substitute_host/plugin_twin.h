@@ -9,13 +9,15 @@
 #include <cstdint>
 #include <string>
 
+#include "host_record_facts.h"
+
 namespace substitute_host {
 
-// The host's records, at the byte offsets the plug-in uses; pointers are pointer-sized.
+// The host's records, laid out as the host does (host_record_facts.h); pointers are pointer-sized.
 struct HostRecords {
-  static constexpr std::size_t kPluginInfoSize = 96;
-  static constexpr std::size_t kHostSettingsSize = 224;
-  static constexpr std::size_t kCommandTableSize = 816;
+  static constexpr std::size_t kPluginInfoSize = plugin_info::kSize;
+  static constexpr std::size_t kHostSettingsSize = host_settings::kSize;
+  static constexpr std::size_t kCommandTableSize = command_table::kSize;
 
   // Strings empty (capacity 15), every other byte 0xA5 so stray writes show.
   HostRecords();

@@ -2,6 +2,7 @@
 
 #include "host/host_routines.h"
 #include "host_facts.h"
+#include "host_record_facts.h"
 #include "host_ini.h"
 
 #include <sys/mman.h>
@@ -68,8 +69,8 @@ void Host_Free(void* block) {
 
 // ---- game data ----
 struct GameData {
-  unsigned char bytes[0x28 + sizeof(const char*)];
-} game_data;
+  unsigned char bytes[game_data::kMapNameOffset + sizeof(const char*)];
+} game_data_object;
 std::string loaded_map;
 bool map_named = false;
 bool game_data_missing = false;
@@ -79,8 +80,8 @@ void* Get_Game_Data() {
   ++game_data_calls;
   if (game_data_missing) return nullptr;
   const char* name = map_named ? loaded_map.c_str() : nullptr;
-  std::memcpy(game_data.bytes + 0x28, &name, sizeof name);
-  return &game_data;
+  std::memcpy(game_data_object.bytes + game_data::kMapNameOffset, &name, sizeof name);
+  return &game_data_object;
 }
 
 // ---- INI service ----

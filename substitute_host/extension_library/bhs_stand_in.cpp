@@ -1,6 +1,8 @@
-// A stand-in for the host's extension library: every export the plug-in looks up, each a
-// distinct do-nothing function. Variants hide some names through their version script.
-#define EXTENSION_CELL(name, offset) EXTENSION_OWN(name)
-#define EXTENSION_OWN(name) \
+// A stand-in for the host's extension library: every export the host's binding looks up, each
+// a distinct do-nothing function. Variants hide some names through their version script.
+#include "extension_library_facts.h"
+
+#define STAND_IN_EXPORT(name) \
   extern "C" __attribute__((visibility("default"), noinline)) void name() { __asm__ volatile("" ::: "memory"); }
-#include "host/extension_exports.inc"
+#define STAND_IN_CELL_EXPORT(name, offset) STAND_IN_EXPORT(name)
+HOST_EXTENSION_EXPORTS(STAND_IN_CELL_EXPORT, STAND_IN_EXPORT)

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host_record_facts.h"
+
 using emulator::Convention;
 using emulator::EmulationError;
 
@@ -19,9 +21,17 @@ constexpr std::uint32_t kCommandTableCell = kRecords + 0x800; // holds the table
 constexpr std::uint32_t kRegistrar = kRecords + 0x900;        // an object whose every virtual traps
 constexpr std::uint32_t kRegistrarTable = kRecords + 0x980;
 constexpr std::uint32_t kStemBlock = kRecords + 0xA00;        // the host's heap block for a long stem
-constexpr std::uint32_t kPluginInfoSize = 96, kHostSettingsSize = 224, kCommandTableSize = 816;
-constexpr std::uint32_t kWriteAllHeaders = 150, kEchoToConsole = 151, kLogFileStem = 196;
-constexpr std::uint32_t kInPlaceCapacity = 15;
+// The records' layouts, as the host has them (32-bit offsets in the guest).
+namespace facts = substitute_host;
+constexpr auto kPluginInfoSize = static_cast<std::uint32_t>(facts::plugin_info::kSize);
+constexpr std::uint32_t kCommandTableSize = facts::command_table::kSize;
+constexpr auto kWriteAllHeaders = static_cast<std::uint32_t>(facts::host_settings::kWriteAllHeadersOffset);
+constexpr auto kEchoToConsole = static_cast<std::uint32_t>(facts::host_settings::kEchoToConsoleOffset);
+constexpr auto kLogFileStem = static_cast<std::uint32_t>(facts::host_settings::kLogFileStemOffset);
+constexpr std::uint32_t kInPlaceCapacity = facts::host_string::kInPlaceCapacity;
+constexpr auto kStringChars = static_cast<std::uint32_t>(facts::host_string::kCharsOffset);
+constexpr auto kStringLength = static_cast<std::uint32_t>(facts::host_string::kLengthOffset);
+constexpr auto kStringCapacity = static_cast<std::uint32_t>(facts::host_string::kCapacityOffset);
 constexpr std::uint32_t kProcessAttach = 1, kProcessDetach = 0;
 
 std::string Hex(std::uint32_t value) {
@@ -108,26 +118,29 @@ void EmulatedDllDriver::Lay_Out_Host_Records() {
   machine.Write_Bytes(kRecords, filler.data(), static_cast<std::uint32_t>(filler.size()));
   const auto empty_string = [&](std::uint32_t at) {
     machine.Write32(at, 0xA5A5A5A5u);
-    machine.Write8(at + 4, 0);
-    machine.Write32(at + 20, 0);
-    machine.Write32(at + 24, kInPlaceCapacity);
+    machine.Write8(at + kStringChars, 0);
+    machine.Write32(at + kStringLength, 0);
+    machine.Write32(at + kStringCapacity, kInPlaceCapacity);
   };
-  for (std::uint32_t offset : {4u, 36u, 64u}) empty_string(kPluginInfo + offset);
+  for (std::size_t offset : {facts::plugin_info::kNameOffset, facts::plugin_info::kVersionOffset,
+                             facts::plugin_info::kHostVersionOffset}) {
+    empty_string(kPluginInfo + static_cast<std::uint32_t>(offset));
+  }
   empty_string(kHostSettings + kLogFileStem);
   machine.Write8(kHostSettings + kWriteAllHeaders, setup_.write_all_headers ? 1 : 0);
   machine.Write8(kHostSettings + kEchoToConsole, setup_.echo_to_console ? 1 : 0);
   const std::string& stem = setup_.log_file_stem;
   const std::uint32_t stem_at = kHostSettings + kLogFileStem;
-  machine.Write32(stem_at + 20, static_cast<std::uint32_t>(stem.size()));
+  machine.Write32(stem_at + kStringLength, static_cast<std::uint32_t>(stem.size()));
   if (stem.size() <= kInPlaceCapacity) {
-    machine.Write_Bytes(stem_at + 4, stem.c_str(), static_cast<std::uint32_t>(stem.size() + 1));
+    machine.Write_Bytes(stem_at + kStringChars, stem.c_str(), static_cast<std::uint32_t>(stem.size() + 1));
   } else {
     machine.Write_Bytes(kStemBlock, stem.c_str(), static_cast<std::uint32_t>(stem.size() + 1));
-    machine.Write32(stem_at + 4, kStemBlock);
-    machine.Write32(stem_at + 24, static_cast<std::uint32_t>(stem.size()));
+    machine.Write32(stem_at + kStringChars, kStemBlock);
+    machine.Write32(stem_at + kStringCapacity, static_cast<std::uint32_t>(stem.size()));
   }
-  machine.Write32(kCommandTable, 816);
-  machine.Write32(kCommandTable + 4, 174);
+  machine.Write32(kCommandTable, facts::command_table::kSize);
+  machine.Write32(kCommandTable + 4, facts::command_table::kVersion);
   machine.Write32(kCommandTableCell, kCommandTable);
   // The registrar: each virtual operation leads to int3 filler in the host's code.
   machine.Write32(kRegistrar, kRegistrarTable);
@@ -221,9 +234,9 @@ std::vector<unsigned char> EmulatedDllDriver::Plugin_Info_Bytes() {
 
 std::string EmulatedDllDriver::Plugin_Info_String(std::size_t offset) {
   const auto at = kPluginInfo + static_cast<std::uint32_t>(offset);
-  const std::uint32_t length = machine_->Read32(at + 20);
-  const std::uint32_t capacity = machine_->Read32(at + 24);
-  const std::uint32_t chars = capacity > kInPlaceCapacity ? machine_->Read32(at + 4) : at + 4;
+  const std::uint32_t length = machine_->Read32(at + kStringLength);
+  const std::uint32_t capacity = machine_->Read32(at + kStringCapacity);
+  const std::uint32_t chars = capacity > kInPlaceCapacity ? machine_->Read32(at + kStringChars) : at + kStringChars;
   if (chars == 0) return {};
   const auto bytes = machine_->Read_Bytes(chars, length);
   return std::string(bytes.begin(), bytes.end());

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "host_record_facts.h"
+
 namespace emulator {
 namespace {
 
@@ -17,7 +19,7 @@ constexpr std::uint32_t kGameDataObject = 0x008E0000;
 constexpr std::uint32_t kMapNameBuffer = 0x008E0100;
 constexpr std::uint32_t kMapNameCapacity = 0x100;
 constexpr std::uint32_t kIniObjects = 0x008F0000;
-constexpr std::uint32_t kGameDataMapNameOffset = 0x28;
+constexpr auto kGameDataMapNameOffset = static_cast<std::uint32_t>(substitute_host::game_data::kMapNameOffset);
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <utility>
 
+#include "extension_library_facts.h"
+
 namespace emulator {
 namespace {
 
@@ -27,6 +29,14 @@ constexpr std::uint32_t kErrorFileNotFound = 2, kErrorPathNotFound = 3, kErrorAc
                         kErrorProcNotFound = 127, kErrorBadLength = 24, kErrorInvalidAddress = 487,
                         kErrorSharingViolation = 32, kErrorDiskFull = 112, kErrorGenFailure = 31,
                         kErrorNoAccess = 998;
+
+// Whether bhs.dll has an export of that name at all (letter case counts, as in Windows).
+bool Host_Extension_Export(const std::string& name) {
+  for (const auto& row : substitute_host::kExtensionExportFacts) {
+    if (name == row.name) return true;
+  }
+  return false;
+}
 
 // _initterm(begin, end): calls each non-null pointer of [begin, end) in turn. It calls back
 // into the DLL, so it runs as guest code.
@@ -372,7 +382,7 @@ std::uint32_t WindowsSide::GetProcAddress(TrapCall& call) {
   if (name_address < 0x10000) machine_.Fail("GetProcAddress by ordinal " + std::to_string(name_address));
   const std::string name = machine_.Read_C_String(name_address);
   if (handle == kExtensionLibraryBase) {
-    if (extension_.exports_none || extension_.missing.count(name)) {
+    if (extension_.exports_none || extension_.missing.count(name) || !Host_Extension_Export(name)) {
       Set_Last_Error(kErrorProcNotFound);
       return 0;
     }

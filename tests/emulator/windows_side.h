@@ -46,7 +46,7 @@ struct MessageBoxCall {
   std::uint32_t style;
 };
 
-// What bhs.dll exports: every name but the missing ones, or none at all.
+// What bhs.dll exports: every name the host's binding looks up but the missing ones, or none at all.
 struct ExtensionLibraryShape {
   bool exports_none = false;
   std::set<std::string> missing;

@@ -112,7 +112,7 @@ TEST_F(WindowsSideTest, TextModeFilesWriteLineFeedsAsCrLfAndTheConsoleKeepsTheBy
   EXPECT_EQ(Windows().Take_Console(), "");
 }
 
-TEST_F(WindowsSideTest, TheExtensionLibraryAnswersEveryNameButTheMissingOnes) {
+TEST_F(WindowsSideTest, TheExtensionLibraryAnswersItsOwnNamesOnly) {
   const std::uint32_t handle = Windows().Extension_Library_Handle();
   const std::uint32_t first = Kernel32("GetProcAddress", {handle, String("New_Enable_Stealth")});
   const std::uint32_t second = Kernel32("GetProcAddress", {handle, String("GetExplosionObj")});
@@ -123,6 +123,10 @@ TEST_F(WindowsSideTest, TheExtensionLibraryAnswersEveryNameButTheMissingOnes) {
   EXPECT_TRUE(machine.Region_At(first) != nullptr && machine.Region_At(first)->name == "bhs.dll");
   // Its exports are never to be called: they are int3.
   EXPECT_EQ(machine.Read8(first), 0xCC);
+  for (const char* unknown : {"New_Set_Modle", "new_enable_stealth", "GetExplosionObj "}) {
+    EXPECT_EQ(Kernel32("GetProcAddress", {handle, String(unknown)}), 0u) << unknown;
+    EXPECT_EQ(Kernel32("GetLastError", {}), 127u);
+  }
 
   // The system modules answer with their stubs, and not for what the harness lacks.
   const std::uint32_t kernel32 = Kernel32("GetModuleHandleA", {String("kernel32.dll")});

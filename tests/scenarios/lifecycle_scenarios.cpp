@@ -8,6 +8,7 @@
 
 #include "expected_console.h"
 #include "expected_game_log.h"
+#include "extension_library_facts.h"
 
 namespace {
 
@@ -22,37 +23,27 @@ void Lay_Out_Server(const ServerFolder& folder) {
   folder.Write_Versions("M01", "m01.ldd", 2);
 }
 
-// The 33 cells of the host's table the binding may write.
-#define EXTENSION_CELL(name, offset) {#name, offset},
-#define EXTENSION_OWN(name)
-const struct {
-  const char* name;
-  std::size_t offset;
-} kCells[] = {
-#include "host/extension_exports.inc"
-};
-#undef EXTENSION_CELL
-#undef EXTENSION_OWN
-
-#define EXTENSION_CELL(name, offset) #name,
-#define EXTENSION_OWN(name) #name,
-const char* const kBindingOrder[] = {
-#include "host/extension_exports.inc"
-};
-#undef EXTENSION_CELL
-#undef EXTENSION_OWN
+// The 33 cells of the host's table the binding may write, as the host's side knows them.
+std::vector<substitute_host::ExtensionExportFacts> Host_Cells() {
+  std::vector<substitute_host::ExtensionExportFacts> cells;
+  for (const auto& row : substitute_host::kExtensionExportFacts) {
+    if (row.cell_offset != substitute_host::kOwnPointer) cells.push_back(row);
+  }
+  return cells;
+}
+const std::vector<substitute_host::ExtensionExportFacts> kCells = Host_Cells();
 
 MessageBoxRecord Missing_Export_Box(const std::string& name) {
   return {name, "Error getting function address from bhs.dll", 0x30};
 }
 
 void Plant_Cells(PluginDriver& driver) {
-  for (const auto& cell : kCells) driver.Set_Command_Cell(cell.offset, 0xC0DE0000u + static_cast<std::uint32_t>(cell.offset));
+  for (const auto& cell : kCells) driver.Set_Command_Cell(cell.cell_offset, 0xC0DE0000u + static_cast<std::uint32_t>(cell.cell_offset));
 }
 
 void Expect_Cells_Planted(PluginDriver& driver) {
   for (const auto& cell : kCells) {
-    EXPECT_EQ(driver.Command_Cell(cell.offset), 0xC0DE0000u + cell.offset) << cell.name;
+    EXPECT_EQ(driver.Command_Cell(cell.cell_offset), 0xC0DE0000u + cell.cell_offset) << cell.name;
   }
 }
 
@@ -98,7 +89,7 @@ void Whole_Life(PluginDriver& driver, ServerFolder& folder) {
   const std::string log = folder.Read(Today_Log_File("gamelog"));
   EXPECT_NE(log.find("] _GENERAL New settings detected and loaded from Harvane.ini!"), std::string::npos) << log;
   for (const auto& cell : kCells) {
-    EXPECT_EQ(driver.Command_Cell(cell.offset), driver.Extension_Export_Address(cell.name)) << cell.name;
+    EXPECT_EQ(driver.Command_Cell(cell.cell_offset), driver.Extension_Export_Address(cell.name)) << cell.name;
   }
 
   struct Play {
@@ -172,7 +163,7 @@ void Expect_Missing_Exports(PluginDriver& driver, ServerFolder& folder, const st
   for (const auto& cell : kCells) {
     const bool is_missing = std::find(missing.begin(), missing.end(), cell.name) != missing.end();
     const std::uint32_t expected_cell = is_missing ? 0u : driver.Extension_Export_Address(cell.name);
-    EXPECT_EQ(driver.Command_Cell(cell.offset), expected_cell) << cell.name;
+    EXPECT_EQ(driver.Command_Cell(cell.cell_offset), expected_cell) << cell.name;
   }
   EXPECT_EQ(folder.Read("data/C&C_Complex.ldd"), Version_Content("Complex", 1)) << "binding went on to staging";
   driver.Unload();
@@ -188,7 +179,9 @@ void Missing_Several(PluginDriver& driver, ServerFolder& folder) {
   Expect_Missing_Exports(driver, folder, {"New_Enable_Stealth", "New_Display_Text_Player", "GetExplosionObj"});
 }
 void Missing_Every_Export(PluginDriver& driver, ServerFolder& folder) {
-  Expect_Missing_Exports(driver, folder, std::vector<std::string>(std::begin(kBindingOrder), std::end(kBindingOrder)));
+  std::vector<std::string> every_name;
+  for (const auto& row : substitute_host::kExtensionExportFacts) every_name.push_back(row.name);
+  Expect_Missing_Exports(driver, folder, every_name);
 }
 
 void Second_Accepted_Table(PluginDriver& driver, ServerFolder& folder) {

@@ -13,6 +13,7 @@
 #include "expected_console.h"
 #include "expected_game_log.h"
 #include "fresh_process.h"
+#include "gamelog/game_log_writer.h"
 #include "server_folder.h"
 #include "settings/version_settings.h"
 

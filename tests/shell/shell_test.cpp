@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "extension_library_facts.h"
 #include "fresh_process.h"
+#include "host_record_facts.h"
 #include "host/command_table_binding.h"
 #include "host/host_allocator.h"
 #include "host/host_binding.h"
@@ -40,11 +42,19 @@ TEST(ScriptRegistry, FindsFactoriesByNameIgnoringAsciiCaseFirstEntryWins) {
   FixtureFactory first("Harvane_Door", 1);
   FixtureFactory same_but_case("HARVANE_door", 2);
   FixtureFactory other("Spawner\xC4", 3);
+  // The letters at the ends of both alphabets, and the characters beside them, which are no
+  // letters: '@' and '[' lie 32 below '`' and '{'.
+  FixtureFactory upper_edges("AZ@[", 4);
+  FixtureFactory lower_edges("az`{", 5);
   first.next = &same_but_case;
   same_but_case.next = &other;
+  other.next = &upper_edges;
+  upper_edges.next = &lower_edges;
   const FactoryCase cases[] = {
       {"Harvane_Door", 1}, {"harvane_door", 1}, {"HARVANE_DOOR", 1}, {"Harvane_Doo", 0},
       {"Harvane_Doors", 0}, {"spawner\xC4", 3}, {"Spawner\xE4", 0}, {"", 0},
+      {"AZ@[", 4}, {"az@[", 4}, {"aZ@[", 4}, {"Az@[", 4}, {"az`[", 0}, {"az@{", 0},
+      {"az`{", 5}, {"AZ`{", 5}, {"Az`{", 5}, {"aZ`{", 5}, {"AZ@{", 0}, {"AZ`[", 0},
   };
   In_Fresh_Process([&] {
     EXPECT_EQ(Create_Script("Harvane_Door"), nullptr) << "empty list";
@@ -140,28 +150,45 @@ TEST(ScriptRegistry, UnloadReleasesEveryBlockOfTheList) {
 
 TEST(PluginInfo, VersionQueryWritesOnlyTheHostVersionAndItsFlag) {
   In_Fresh_Process([] {
+    namespace info = substitute_host::plugin_info;
     Attach_To_Host();
     unsigned char plugin_info[100];
     std::memset(plugin_info, 0x5A, sizeof plugin_info);
     HostString empty{};
     empty.bookkeeping = 0x5A5A5A5Au;
     empty.capacity = kHostStringInPlaceCapacity;
-    std::memcpy(plugin_info + kHostVersionOffset, &empty, sizeof empty);
+    std::memcpy(plugin_info + info::kHostVersionOffset, &empty, sizeof empty);
     unsigned char before[100];
     std::memcpy(before, plugin_info, sizeof before);
 
     EXPECT_TRUE(SSGM_Check_Version(nullptr, plugin_info));
     HostString version;
-    std::memcpy(&version, plugin_info + kHostVersionOffset, sizeof version);
+    std::memcpy(&version, plugin_info + info::kHostVersionOffset, sizeof version);
     EXPECT_EQ(Host_String_Value(version), "2.0.2");
-    EXPECT_EQ(plugin_info[kPluginInfoFlagOffset], 0);
+    EXPECT_EQ(plugin_info[info::kFlagOffset], 0);
     for (std::size_t byte = 0; byte < sizeof plugin_info; ++byte) {
-      const bool in_version = byte >= kHostVersionOffset + 4 && byte < kHostVersionOffset + sizeof(HostString);
-      if (!in_version && byte != kPluginInfoFlagOffset) {
+      const bool in_version = byte >= info::kHostVersionOffset + 4 && byte < info::kHostVersionOffset + substitute_host::host_string::kSize;
+      if (!in_version && byte != info::kFlagOffset) {
         EXPECT_EQ(plugin_info[byte], before[byte]) << "byte " << byte;
       }
     }
   });
+}
+
+TEST(ExtensionBinding, LooksUpTheHostsNamesInItsOrderEachIntoItsCellOrOwnPointer) {
+  ASSERT_EQ(kExtensionExportCount, substitute_host::kExtensionExportFactCount);
+  for (std::size_t row = 0; row < kExtensionExportCount; ++row) {
+    const ExtensionExport& bound = kExtensionExports[row];
+    const substitute_host::ExtensionExportFacts& host = substitute_host::kExtensionExportFacts[row];
+    SCOPED_TRACE("row " + std::to_string(row + 1) + ", " + host.name);
+    EXPECT_STREQ(bound.name, host.name);
+    if (host.cell_offset == substitute_host::kOwnPointer) {
+      EXPECT_NE(bound.own_pointer, nullptr) << "the plug-in keeps this address itself";
+    } else {
+      EXPECT_EQ(bound.own_pointer, nullptr) << "this address belongs in the host's table";
+      EXPECT_EQ(bound.cell_offset, host.cell_offset);
+    }
+  }
 }
 
 TEST(ExtensionBinding, MissingExportLeavesItsOwnPointerNullAndBindsTheRest) {
