@@ -5,7 +5,10 @@ SOAK_NOTICES ?= 100000
 SOAK_FOLDER ?= /tmp
 FUZZ_SECONDS ?= 600
 
-.PHONY: all setup build test dist soak fuzz-long $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
+# Warnings are errors in the test runs (and so in CI); a plain build keeps its tree's choice.
+test test-%: WERROR = ON
+
+.PHONY: all setup build test dist soak fuzz-long fuzz-seeds $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
 
 all: build dist
 	@if [ -x scripts/demo.sh ]; then scripts/demo.sh; fi
@@ -15,8 +18,9 @@ setup:
 
 build: $(addprefix build-,$(PRESETS))
 
-$(addprefix build-,$(PRESETS)): build-%: setup
-	cmake --preset $*
+$(addprefix build-,$(PRESETS)): build-%:
+	@bash scripts/setup.sh $*
+	cmake --preset $* $(if $(WERROR),-DHARVANE_WERROR=$(WERROR))
 	cmake --build --preset $*
 
 dist: build-windows
@@ -27,25 +31,36 @@ dist: build-windows
 	cp build/windows/package/Harvane-*-win32.zip dist/
 	@echo "dist/$$(cd build/windows/package && ls Harvane-*-win32.zip): the release package"
 
-# Every build first: the native tests also run the Windows DLL in an x86 emulator.
-test: build
-	ctest --preset windows; status=$$?; scripts/wine-run.sh build/wine-prefix --stop; exit $$status
-	ctest --preset native
-	ctest --preset i386
-	ctest --preset fuzz
+test: $(addprefix test-,$(PRESETS))
 
-$(addprefix test-,$(PRESETS)): test-%: build
+# Each preset's tests need its own build and what they read from another: the native tests
+# run the windows preset's DLL in an x86 emulator.
+test-native: build-windows
+test-native test-i386 test-fuzz: test-%: build-%
 	ctest --preset $*
+test-windows: build-windows
+	ctest --preset windows; status=$$?; scripts/wine-run.sh build/wine-prefix --stop; exit $$status
 
 # The whole life with SOAK_NOTICES level-loaded notices, on both Linux builds, the server
 # folder made in SOAK_FOLDER.
 soak: build-native build-i386
 	build/native/reliability_soak --notices $(SOAK_NOTICES) --folder-in $(SOAK_FOLDER)
-	qemu-i386-static build/i386/reliability_soak --notices $(SOAK_NOTICES) --folder-in $(SOAK_FOLDER)
+	$$(grep -q '^HARVANE_I386_RUNS_NATIVELY:BOOL=ON' build/i386/CMakeCache.txt || echo qemu-i386-static) \
+	  build/i386/reliability_soak --notices $(SOAK_NOTICES) --folder-in $(SOAK_FOLDER)
 
-# Each fuzz target for FUZZ_SECONDS, two at a time.
+# Each fuzz target on random input for FUZZ_SECONDS, two at a time, from its seeds; new
+# inputs are kept in build/fuzz/fuzz/corpus/<target>, crashes in build/fuzz/fuzz/artifacts/<target>.
 fuzz-long: build-fuzz
 	HARVANE_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --preset fuzz --timeout $$(( $(FUZZ_SECONDS) + 300 ))
+
+# What fuzz-long found that reaches code the seeds do not, added to the seeds (libFuzzer's merge).
+fuzz-seeds: build-fuzz
+	@for found in $(CURDIR)/build/fuzz/fuzz/corpus/*/; do \
+	  name=$$(basename "$$found"); \
+	  log=$$($(CURDIR)/build/fuzz/$$name -merge=1 -detect_leaks=0 $(CURDIR)/fuzz/corpus/$$name "$$found" 2>&1) \
+	    || { echo "$$log" | tail -n 20; echo "$$name: the merge failed"; exit 1; }; \
+	  echo "$$log" | sed -n "s|^MERGE-OUTER: \([0-9]* new files\).*|$$name: \1 in fuzz/corpus/$$name|p"; \
+	done
 
 clean:
 	rm -rf build dist

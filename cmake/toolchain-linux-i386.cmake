@@ -1,5 +1,6 @@
-# 32-bit x86 Linux with g++-multilib; the programs run under qemu's user mode,
-# since this machine cannot execute 32-bit binaries directly.
+# 32-bit x86 Linux with g++-multilib. The programs run as they are where this machine runs
+# 32-bit programs itself, which a probe finds out once per build tree; under qemu's user
+# mode otherwise.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER gcc)
@@ -9,8 +10,26 @@ set(CMAKE_CXX_FLAGS_INIT "-m32")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
-find_program(QEMU_I386 qemu-i386-static)
-if(NOT QEMU_I386)
-  message(FATAL_ERROR "qemu-i386-static not found: install qemu-user-static (make setup)")
+
+if(NOT DEFINED HARVANE_I386_RUNS_NATIVELY)
+  set(probe ${CMAKE_BINARY_DIR}/CMakeFiles/i386-probe)
+  file(WRITE ${probe}.c "int main(void) { return sizeof(void *) == 4 ? 0 : 1; }\n")
+  execute_process(COMMAND gcc -m32 -o ${probe} ${probe}.c RESULT_VARIABLE probe_status OUTPUT_QUIET ERROR_QUIET)
+  if(probe_status EQUAL 0)
+    execute_process(COMMAND ${probe} RESULT_VARIABLE probe_status OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(probe_status EQUAL 0)
+    set(HARVANE_I386_RUNS_NATIVELY ON CACHE BOOL "this machine runs 32-bit x86 programs itself (probed)")
+  else()
+    set(HARVANE_I386_RUNS_NATIVELY OFF CACHE BOOL "this machine runs 32-bit x86 programs itself (probed)")
+  endif()
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_I386})
+
+if(NOT HARVANE_I386_RUNS_NATIVELY)
+  find_program(QEMU_I386 qemu-i386-static)
+  if(NOT QEMU_I386)
+    message(FATAL_ERROR "this machine runs no 32-bit program itself and qemu-i386-static is not found: "
+                        "install qemu-user-static (make setup)")
+  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU_I386})
+endif()

@@ -1,15 +1,36 @@
 #!/usr/bin/env bash
-# Runs one fuzz target for a bounded time and reports what it did.
+# Runs one fuzz target, in one of two ways:
 #
-#   run_fuzzer.sh <fuzzer> <seed corpus> <work folder> <seconds> [libFuzzer options...]
+#   run_fuzzer.sh <fuzzer> <seed corpus> <crash inputs> <work folder> [libFuzzer options...]
 #
-# New inputs go to <work folder>/corpus/<fuzzer> (the seed corpus in the repository is only
-# read); a crashing input is kept in <work folder>/artifacts/<fuzzer>/. HARVANE_FUZZ_SECONDS,
-# when set, replaces <seconds> (make fuzz-long).
+# Replay (the tests' way): every file of <seed corpus> and <crash inputs> runs once, nothing
+# else, and nothing is written: the same commit always runs the same inputs.
+# Exploration (make fuzz-long, with HARVANE_FUZZ_SECONDS set): random inputs for that many
+# seconds, starting from the seeds; new inputs go to <work folder>/corpus/<fuzzer> (the
+# repository's folders are only read), a crashing input to <work folder>/artifacts/<fuzzer>/.
 set -uo pipefail
-fuzzer=$1 seeds=$2 work=$3 seconds=${HARVANE_FUZZ_SECONDS:-$4}
+fuzzer=$1 seeds=$2 crashes=$3 work=$4
 shift 4
 name=$(basename "$fuzzer")
+
+if [ -z "${HARVANE_FUZZ_SECONDS:-}" ]; then
+  mapfile -t inputs < <(find "$seeds" "$crashes" -type f 2>/dev/null | sort)
+  if [ ${#inputs[@]} -eq 0 ]; then
+    echo "$name: no seed in $seeds"
+    exit 1
+  fi
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  if ! "$fuzzer" -artifact_prefix="$scratch/" "$@" "${inputs[@]}" >"$scratch/log" 2>&1; then
+    tail -n 60 "$scratch/log"
+    echo "$name: FAILED on $(sed -n 's/^Running: //p' "$scratch/log" | tail -n 1)"
+    exit 1
+  fi
+  echo "$name: replayed ${#inputs[@]} inputs"
+  exit 0
+fi
+
+seconds=$HARVANE_FUZZ_SECONDS
 corpus=$work/corpus/$name
 artifacts=$work/artifacts/$name
 log=$work/$name.log

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the three builds and the tests need; installs nothing already present.
+# Installs the Debian packages the builds and the tests need; installs nothing already present.
+# With preset names (setup.sh i386), Wine's prefix is made only when the windows preset is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(
@@ -8,7 +9,7 @@ packages=(
   g++-multilib qemu-user-static                # the 32-bit twin and tests
   googletest libgtest-dev libbenchmark-dev      # tests and benchmarks
   libunicorn-dev                               # runs the shipped DLL's bytes
-  clang libclang-rt-14-dev                     # fuzzing
+  clang libclang-rt-dev                        # fuzzing
   zip unzip
   wine wine32                                  # runs the Windows programs in the tests
 )
@@ -30,7 +31,7 @@ fi
 
 # Once per build tree: Wine makes the tests' prefix and runs a 32-bit Windows program in it.
 prefix=build/wine-prefix
-if [ ! -f "$prefix/system.reg" ]; then
+if [[ $# -eq 0 || " $* " == *" windows "* ]] && [ ! -f "$prefix/system.reg" ]; then
   if ! scripts/wine-run.sh "$prefix" cmd /c echo wine-ok 2>/dev/null | grep -q wine-ok; then
     rm -rf "$prefix"
     echo "setup: Wine cannot run a 32-bit Windows program here; the windows tests need wine and wine32 (i386)" >&2

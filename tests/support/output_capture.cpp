@@ -23,8 +23,8 @@ std::string OutputCapture::Take() {
   std::fflush(stream_);
   std::string text;
   char buffer[4096];
-  const long end = ::lseek(::fileno(sink_), 0, SEEK_END);
-  for (long at = taken_; at < end;) {
+  const off_t end = ::lseek(::fileno(sink_), 0, SEEK_END);
+  for (off_t at = taken_; at < end;) {
     const ssize_t got = ::pread(::fileno(sink_), buffer, sizeof buffer, at);
     if (got <= 0) break;
     text.append(buffer, static_cast<std::size_t>(got));

@@ -2,6 +2,7 @@
 // output of a loaded library is caught as well).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -19,5 +20,5 @@ class OutputCapture {
   std::FILE* stream_;
   int saved_fd_;
   std::FILE* sink_;
-  long taken_ = 0;
+  std::int64_t taken_ = 0;  // a file offset, 64 bits on 32-bit builds too
 };
