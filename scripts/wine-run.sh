@@ -9,6 +9,15 @@
 # the run fails and says why.
 set -euo pipefail
 
+# Windows refuses to overwrite or delete a read-only file, and so does Wine for an ordinary
+# user, since it keeps the attribute as the file's write permission; for root it lets both
+# through. Run as root, Wine gives up the rights that override permission bits, for itself and
+# every process it starts (its wineserver included), and so answers as Windows does.
+if [ "$(id -u)" -eq 0 ] && [ -z "${HARVANE_WINE_OBEYS_PERMISSIONS:-}" ] && command -v setpriv >/dev/null; then
+  export HARVANE_WINE_OBEYS_PERMISSIONS=1
+  exec setpriv --bounding-set=-dac_override,-dac_read_search,-fowner "$0" "$@"
+fi
+
 prefix=${1:?usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...] | --stop}
 shift
 # Wine takes an absolute prefix only.
