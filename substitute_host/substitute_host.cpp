@@ -16,10 +16,17 @@
 #include <fstream>
 #include <map>
 #include <unordered_set>
+#include <utility>
 #include <stdexcept>
 
 namespace substitute_host {
 namespace {
+
+HostCallObserver observer;
+
+void Tell(HostCall call, const char* detail = "") {
+  if (observer) observer(call, detail);
+}
 
 // ---- allocator ----
 AllocatorReport allocator;
@@ -37,6 +44,7 @@ bool Should_Yield_Null() {
 }
 
 void* Host_Allocate(std::size_t size) {
+  if (observer) observer(HostCall::Allocate, std::to_string(size));  // formatted only when told
   ++allocator.allocations;
   if (record_requested_sizes) requested_sizes.push_back(size);
   if (Should_Yield_Null()) {
@@ -50,6 +58,7 @@ void* Host_Allocate(std::size_t size) {
 }
 
 void Host_Free(void* block) {
+  Tell(HostCall::Free);
   if (block == nullptr) {
     ++allocator.null_releases;
     return;
@@ -90,6 +99,7 @@ std::vector<IniEvent> ini_events;
 std::size_t open_handles = 0;
 
 void* Host_Get_INI(const char* file_name) {
+  Tell(HostCall::IniOpen, file_name);
   ini_events.push_back({std::string("open ") + file_name, Staged_Settings_Copy_Present()});
   if (ini_yields_null) return nullptr;
   ++open_handles;
@@ -97,6 +107,7 @@ void* Host_Get_INI(const char* file_name) {
 }
 
 void Host_Release_INI(void* ini) {
+  Tell(HostCall::IniRelease);
   ini_events.push_back({"release", Staged_Settings_Copy_Present()});
   --open_handles;
   delete static_cast<HostIniFile*>(ini);
@@ -107,6 +118,7 @@ void Host_Release_INI(void* ini) {
 #pragma GCC diagnostic ignored "-Wattributes"
 std::int32_t HOST_THISCALL Host_INI_Get_Int(void* ini, const char* section, const char* key,
                                             std::int32_t default_value) {
+  Tell(HostCall::IniRead, key);
   return static_cast<const HostIniFile*>(ini)->Get_Int(section, key, default_value);
 }
 #pragma GCC diagnostic pop
@@ -210,6 +222,7 @@ void Set_Game_Data_Missing(bool missing) { game_data_missing = missing; }
 std::size_t Game_Data_Calls() { return game_data_calls; }
 
 void Set_Ini_Yields_Null(bool yields_null) { ini_yields_null = yields_null; }
+void Observe_Host_Calls(HostCallObserver new_observer) { observer = std::move(new_observer); }
 std::vector<IniEvent> Ini_Events() { return ini_events; }
 std::size_t Open_Ini_Handles() { return open_handles; }
 

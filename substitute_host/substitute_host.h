@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,5 +63,11 @@ struct IniEvent {
 };
 std::vector<IniEvent> Ini_Events();
 std::size_t Open_Ini_Handles();
+
+// --- the plug-in's calls of the host's routines, told as they happen ---
+enum class HostCall { Allocate, Free, IniOpen, IniRead, IniRelease };
+// detail: the size asked for, the INI file's name or the key read; "" otherwise.
+using HostCallObserver = std::function<void(HostCall call, const std::string& detail)>;
+void Observe_Host_Calls(HostCallObserver observer);  // an empty observer: nobody is told
 
 }  // namespace substitute_host

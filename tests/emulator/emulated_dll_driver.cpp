@@ -86,6 +86,8 @@ EmulatedDllDriver::EmulatedDllDriver(const HostSetup& setup, EmulatorOptions opt
   host.game_data_missing = Game_Data_Missing(setup, 0);
   host.declarations = options_.host_declarations;
   host_ = std::make_unique<emulator::HostImage>(*machine_, host);
+  windows_->Set_Timeline(&timeline_);
+  host_->Set_Timeline(&timeline_);
   Lay_Out_Host_Records();
   file_ = emulator::Read_Pe_File(options_.dll_path);
   machine_->Set_Shadow_Stack(options_.shadow_stack);
@@ -147,6 +149,18 @@ void EmulatedDllDriver::Lay_Out_Host_Records() {
   for (std::uint32_t i = 0; i < 8; ++i) machine.Write32(kRegistrarTable + 4 * i, 0x00401000 + 16 * i);
 }
 
+template <typename Call>
+auto EmulatedDllDriver::In_Timeline(Call call) {
+  timeline_.Begin_Call();
+  struct EndCall {
+    HostTimeline& timeline;
+    ~EndCall() { timeline.End_Call(); }
+  } end_call{timeline_};
+  return call();
+}
+
+std::vector<HostEvent> EmulatedDllDriver::Timeline() { return timeline_.Events(); }
+
 std::uint32_t EmulatedDllDriver::Plugin_Info_Address() const { return kPluginInfo; }
 std::uint32_t EmulatedDllDriver::Host_Settings_Address() const { return kHostSettings; }
 
@@ -161,16 +175,18 @@ void EmulatedDllDriver::Attach() {
                                 return windows_->Resolve_Import(reference);
                               });
   windows_->Set_Plugin_Module("Harvane.dll", module_.base);
-  for (std::uint32_t callback : module_.tls_callbacks) {
-    machine_->Call(callback, {module_.base, kProcessAttach, 0}, Convention::Stdcall, "TLS callback, process attach");
-    guest_calls_.push_back("TLS callback, process attach");
-  }
-  if (module_.entry_point != 0) {
-    const std::uint32_t result = machine_->Call(module_.entry_point, {module_.base, kProcessAttach, 0},
-                                                Convention::Stdcall, "entry point, process attach");
-    guest_calls_.push_back("entry point, process attach");
-    if (result == 0) throw EmulationError("the DLL's entry point refused the process attach (returned FALSE)");
-  }
+  In_Timeline([&] {
+    for (std::uint32_t callback : module_.tls_callbacks) {
+      machine_->Call(callback, {module_.base, kProcessAttach, 0}, Convention::Stdcall, "TLS callback, process attach");
+      guest_calls_.push_back("TLS callback, process attach");
+    }
+    if (module_.entry_point != 0) {
+      const std::uint32_t result = machine_->Call(module_.entry_point, {module_.base, kProcessAttach, 0},
+                                                  Convention::Stdcall, "entry point, process attach");
+      guest_calls_.push_back("entry point, process attach");
+      if (result == 0) throw EmulationError("the DLL's entry point refused the process attach (returned FALSE)");
+    }
+  });
   attached_ = true;
 }
 
@@ -191,7 +207,8 @@ void EmulatedDllDriver::Detach() {
 std::uint32_t EmulatedDllDriver::Run(const std::string& export_name, const std::vector<std::uint32_t>& args) {
   if (!attached_) throw EmulationError(export_name + " called before Attach");
   if (detached_) throw EmulationError(export_name + " called after Detach");
-  const std::uint32_t result = machine_->Call(module_.Export(export_name), args, Convention::Cdecl, export_name);
+  const std::uint32_t result =
+      In_Timeline([&] { return machine_->Call(module_.Export(export_name), args, Convention::Cdecl, export_name); });
   guest_calls_.push_back(export_name);
   return result;
 }

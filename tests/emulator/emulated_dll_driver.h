@@ -49,6 +49,7 @@ class EmulatedDllDriver : public PluginDriver {
   std::vector<IniRelease> Ini_Releases() override;
   std::uint32_t Extension_Export_Address(const std::string& name) override;
   void Set_Command_Cell(std::size_t offset, std::uint32_t value) override;
+  std::vector<HostEvent> Timeline() override;
 
   // Beyond what a scenario needs.
   void Detach();  // process detach: the TLS callbacks, then the entry point
@@ -70,8 +71,13 @@ class EmulatedDllDriver : public PluginDriver {
   void Lay_Out_Host_Records();
   std::string Name(std::uint32_t address) const;
 
+  // Runs `call`, one call into the DLL, as one call of the timeline.
+  template <typename Call>
+  auto In_Timeline(Call call);
+
   HostSetup setup_;
   EmulatorOptions options_;
+  HostTimeline timeline_;
   std::unique_ptr<emulator::X86Machine> machine_;
   std::unique_ptr<emulator::WindowsSide> windows_;
   std::unique_ptr<emulator::HostImage> host_;

@@ -100,6 +100,7 @@ std::size_t HostImage::Family_For(std::int32_t build, const char* form, std::uin
 
 std::uint32_t HostImage::Allocate(std::size_t family, TrapCall& call) {
   const std::uint32_t size = call.Arg(0);
+  Tell(substitute_host::HostCall::Allocate, std::to_string(size));
   ++report_.allocations;
   report_.requested_sizes.push_back(size);
   const std::size_t nth = report_.allocations;
@@ -116,6 +117,7 @@ std::uint32_t HostImage::Allocate(std::size_t family, TrapCall& call) {
 
 std::uint32_t HostImage::Release(std::size_t family, TrapCall& call, const std::string& routine) {
   const std::uint32_t block = call.Arg(0);
+  Tell(substitute_host::HostCall::Free);
   if (block == 0) {
     ++report_.null_releases;
     return 0;
@@ -160,6 +162,7 @@ std::uint32_t HostImage::Get_Game_Data(TrapCall&) {
 
 std::uint32_t HostImage::Get_Ini(TrapCall& call) {
   const std::string name = machine_.Read_C_String(call.Arg(0));
+  Tell(substitute_host::HostCall::IniOpen, name);
   ini_events_.push_back({"open " + name, substitute_host::Staged_Settings_Copy_Present()});
   if (options_.ini_yields_null) return 0;
   substitute_host::HostIniFile file = substitute_host::HostIniFile::Read_From_Data_Folder(name);
@@ -171,6 +174,7 @@ std::uint32_t HostImage::Get_Ini(TrapCall& call) {
 
 std::uint32_t HostImage::Release_Ini(TrapCall& call) {
   const std::uint32_t handle = call.Arg(0);
+  Tell(substitute_host::HostCall::IniRelease);
   ini_events_.push_back({"release", substitute_host::Staged_Settings_Copy_Present()});
   if (ini_files_.erase(handle) != 1) {
     machine_.Fail("Host_Release_INI of " + machine_.Name_Address(handle) + ", a handle the host never gave out or took back already");
@@ -186,6 +190,7 @@ std::uint32_t HostImage::Ini_Get_Int(TrapCall& call) {
   }
   const std::string section = machine_.Read_C_String(call.Arg(0));
   const std::string key = machine_.Read_C_String(call.Arg(1));
+  Tell(substitute_host::HostCall::IniRead, key);
   const auto default_value = static_cast<std::int32_t>(call.Arg(2));
   return static_cast<std::uint32_t>(found->second.Get_Int(section, key, default_value));
 }

@@ -15,6 +15,7 @@
 #include "guest_heap.h"
 #include "host_facts.h"
 #include "host_ini.h"
+#include "host_timeline.h"
 #include "x86_machine.h"
 
 namespace emulator {
@@ -70,8 +71,15 @@ class HostImage {
   const std::vector<HostIniEvent>& Ini_Events() const { return ini_events_; }
   std::size_t Open_Ini_Handles() const { return ini_files_.size(); }
   std::size_t Game_Data_Calls() const { return game_data_calls_; }
+  // The plug-in's calls of the INI service and the allocator also go to `timeline` as they
+  // come (null: nowhere).
+  void Set_Timeline(HostTimeline* timeline) { timeline_ = timeline; }
 
  private:
+  void Tell(substitute_host::HostCall call, const std::string& detail = {}) {
+    if (timeline_ != nullptr) timeline_->Record(call, detail);
+  }
+
   struct Family {
     std::string name;
     std::set<std::uint32_t> live;
@@ -88,6 +96,7 @@ class HostImage {
 
   X86Machine& machine_;
   HostImageOptions options_;
+  HostTimeline* timeline_ = nullptr;
   GuestHeap heap_;
   std::vector<Family> families_;
   std::map<std::uint32_t, std::size_t> family_by_routine_;

@@ -477,6 +477,7 @@ std::uint32_t WindowsSide::MessageBoxA(TrapCall& call) {
   const std::string text = call.Arg(1) ? machine_.Read_C_String(call.Arg(1)) : "";
   const std::string caption = call.Arg(2) ? machine_.Read_C_String(call.Arg(2)) : "Error";
   boxes_.push_back({caption, text, call.Arg(3)});
+  if (timeline_ != nullptr) timeline_->Record(HostEventKind::MessageBox, caption);
   return 1;  // IDOK
 }
 
@@ -632,6 +633,7 @@ void WindowsSide::Write_Stream(std::uint32_t file, const std::uint8_t* bytes, st
   if (stream.sink != nullptr) {
     // The console: the bytes as the DLL handed them to the C runtime.
     stream.sink->append(reinterpret_cast<const char*>(bytes), length);
+    if (stream.sink == &console_ && timeline_ != nullptr) timeline_->Console(reinterpret_cast<const char*>(bytes), length);
     return;
   }
   std::string out;

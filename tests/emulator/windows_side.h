@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "guest_heap.h"
+#include "host_timeline.h"
 #include "pe_loader.h"
 #include "x86_machine.h"
 
@@ -77,6 +78,8 @@ class WindowsSide {
   std::string Take_Console();       // bytes written to stdout through the C runtime
   std::string Error_Output() const { return error_output_; }
   std::vector<MessageBoxCall> Take_Boxes();
+  // Console lines and boxes also go to `timeline` as they come (null: nowhere).
+  void Set_Timeline(HostTimeline* timeline) { timeline_ = timeline; }
   std::uint32_t Last_Error();
   std::size_t Crt_Live_Blocks() const { return crt_heap_.Live_Blocks(); }
   bool Thread_Calls_Disabled() const { return thread_calls_disabled_; }
@@ -188,6 +191,7 @@ class WindowsSide {
   std::vector<std::uint32_t> free_file_blocks_;
   std::string console_, error_output_;
   std::vector<MessageBoxCall> boxes_;
+  HostTimeline* timeline_ = nullptr;
   std::vector<std::string> proc_address_misses_;
   bool thread_calls_disabled_ = false;
   std::uint32_t next_tls_slot_ = 0;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "expected_catalogue.h"
 #include "expected_console.h"
 #include "expected_game_log.h"
 #include "extension_library_facts.h"
@@ -47,6 +51,115 @@ void Expect_Cells_Planted(PluginDriver& driver) {
   }
 }
 
+// ---- order rules on the host's timeline ----
+
+struct EventPattern {
+  HostEventKind kind;
+  std::string detail;  // a console line: its start; anything else: the whole detail; "": any
+};
+
+bool Matches(const HostEvent& event, const EventPattern& pattern) {
+  if (event.kind != pattern.kind) return false;
+  if (pattern.detail.empty()) return true;
+  return event.kind == HostEventKind::Console ? event.detail.rfind(pattern.detail, 0) == 0
+                                              : event.detail == pattern.detail;
+}
+
+struct OrderRule {
+  EventPattern earlier;
+  EventPattern later;
+  std::string why;
+};
+
+std::string Told(const std::vector<HostEvent>& timeline) {
+  std::string told = "the host saw:\n";
+  for (const HostEvent& event : timeline) {
+    told += "  " + Describe(event);
+    if (told.back() != '\n') told += '\n';
+  }
+  return told;
+}
+
+// Each rule: both kinds of event happen, and every `earlier` one comes before every `later` one.
+void Expect_Order(const std::vector<HostEvent>& timeline, const std::vector<OrderRule>& rules) {
+  for (const OrderRule& rule : rules) {
+    std::size_t earlier_seen = 0, later_seen = 0, last_earlier = 0, first_later = timeline.size();
+    for (std::size_t at = 0; at < timeline.size(); ++at) {
+      if (Matches(timeline[at], rule.earlier)) ++earlier_seen, last_earlier = at;
+      if (Matches(timeline[at], rule.later) && later_seen++ == 0) first_later = at;
+    }
+    EXPECT_TRUE(earlier_seen != 0 && later_seen != 0 && last_earlier < first_later) << rule.why << "\n"
+                                                                                    << Told(timeline);
+  }
+}
+
+// The events of the calls made since `mark` (a size of the timeline).
+std::vector<HostEvent> Events_Since(PluginDriver& driver, std::size_t mark) {
+  const std::vector<HostEvent> timeline = driver.Timeline();
+  return {timeline.begin() + static_cast<std::ptrdiff_t>(std::min(mark, timeline.size())), timeline.end()};
+}
+
+const ExpectedRow& Row_Of(const std::string& key) {
+  for (const ExpectedRow& row : kExpectedCatalogue) {
+    if (key == row.key) return row;
+  }
+  throw std::invalid_argument("no map has the key " + key);
+}
+
+// An accepted table's load: the settings staged before the host opens them, the keys read
+// in catalogue order with each report between its read and the next, the notice during
+// the first read that finds a key set, every read before the staging, and each staged
+// map's copy between its two lines.
+std::vector<OrderRule> Load_Rules(const std::vector<std::string>& configured_keys) {
+  using K = HostEventKind;
+  std::vector<OrderRule> rules = {
+      {{K::CopyIntoData, "TEMPHarvane.ini"}, {K::IniOpen, "TEMPHarvane.ini"}, "the settings are staged before the host opens them"},
+      {{K::IniOpen, ""}, {K::IniRead, ""}, "keys are read from the opened file"},
+      {{K::IniRead, ""}, {K::Console, kStagingOpening}, "every count is read before the staging"},
+  };
+  for (std::size_t row = 1; row < std::size(kExpectedCatalogue); ++row) {
+    rules.push_back({{K::IniRead, kExpectedCatalogue[row - 1].key}, {K::IniRead, kExpectedCatalogue[row].key},
+                     "the keys are read in catalogue order"});
+  }
+  for (const std::string& key : configured_keys) {
+    const ExpectedRow& row = Row_Of(key);
+    const std::string report = "Number of modded versions for " + std::string(row.map_file_name) + " equals ";
+    rules.push_back({{K::IniRead, key}, {K::Console, report}, key + " is reported after it is read"});
+    if (&row + 1 != std::end(kExpectedCatalogue)) {
+      rules.push_back({{K::Console, report}, {K::IniRead, (&row + 1)->key}, key + " is reported before the next read"});
+    }
+    rules.push_back({{K::Console, kStagingOpening}, {K::Console, Copying(row)}, "staging opens with its line"});
+    rules.push_back({{K::Console, Copying(row)}, {K::CopyIntoData, row.level_file_name}, key + ": the line, then the copy"});
+    rules.push_back({{K::CopyIntoData, row.level_file_name}, {K::Console, Copy_Successful(row)}, key + ": the copy, then success"});
+  }
+  if (!configured_keys.empty()) {
+    const std::string first_report = "Number of modded versions for " + std::string(Row_Of(configured_keys[0]).map_file_name);
+    rules.push_back({{K::IniRead, configured_keys[0]}, {K::Console, kNoticeText}, "the notice comes with the first key set"});
+    rules.push_back({{K::Console, kNoticeText}, {K::Console, first_report}, "the notice comes before that key's report"});
+  }
+  return rules;
+}
+
+// A rotation: the announcement, the copy, the line that tells where it came from.
+std::vector<OrderRule> Rotation_Rules(const std::string& key) {
+  using K = HostEventKind;
+  const ExpectedRow& row = Row_Of(key);
+  return {
+      {{K::Console, Announced(row)}, {K::CopyIntoData, row.level_file_name}, key + ": announced before the copy"},
+      {{K::CopyIntoData, row.level_file_name},
+       {K::Console, "Next version of " + std::string(row.display_name) + " has been copied successfully"},
+       key + ": the copy before its success line"},
+  };
+}
+
+// Unload: the host's handle released before its file is deleted, then the two names and the
+// settings object given back, and nothing else.
+void Expect_Unload_Order(const std::vector<HostEvent>& unload) {
+  std::vector<std::string> told;
+  for (const HostEvent& event : unload) told.push_back(Describe(event));
+  EXPECT_EQ(told, (std::vector<std::string>{"INI release ", "deleted from data TEMPHarvane.ini", "free ", "free ", "free "}));
+}
+
 void Load(PluginDriver& driver) {
   driver.Attach();
   EXPECT_TRUE(driver.Check_Version());
@@ -77,7 +190,9 @@ void Whole_Life(PluginDriver& driver, ServerFolder& folder) {
     }
   }
 
+  std::size_t mark = driver.Timeline().size();
   EXPECT_TRUE(driver.Set_Script_Commands(kSize, kVersion));
+  Expect_Order(Events_Since(driver, mark), Load_Rules({"Complex", "Walls", "M01"}));
   EXPECT_EQ(driver.Take_Console(), kNoticeLine + Count_Line("C&C_Complex.mix", 3) + Count_Line("C&C_Walls.mix", 1) +
                                        Count_Line("M01.mix", 2) + kStagingOpening + Staged("Complex") +
                                        Staged("Walls") + Staged("M01"));
@@ -97,25 +212,35 @@ void Whole_Life(PluginDriver& driver, ServerFolder& folder) {
     std::string console;
     const char* data_file;
     std::string content;
+    const char* rotated_key;  // null: nothing is copied
   };
   const Play plays[] = {
-      {"C&C_Complex.mix", Rotated("Complex", "Complex2\\C&C_Complex.ldd"), "data/C&C_Complex.ldd", Version_Content("Complex", 2)},
-      {"M01.mix", Rotated("M01", "M012\\m01.ldd"), "data/m01.ldd", Version_Content("M01", 2)},
-      {"C&C_Complex.mix", Rotated("Complex", "Complex3\\C&C_Complex.ldd"), "data/C&C_Complex.ldd", Version_Content("Complex", 3)},
-      {"C&C_Walls.mix", "", "data/C&C_Walls.ldd", Version_Content("Walls", 1)},
-      {"C&C_Field.mix", "", "data/C&C_Complex.ldd", Version_Content("Complex", 3)},
-      {"C&C_Complex.mix", Rotated("Complex", "Complex1\\C&C_Complex.ldd"), "data/C&C_Complex.ldd", Version_Content("Complex", 1)},
-      {"M01.mix", Rotated("M01", "M011\\m01.ldd"), "data/m01.ldd", Version_Content("M01", 1)},
-      {"c&c_complex.mix", "", "data/C&C_Complex.ldd", Version_Content("Complex", 1)},
+      {"C&C_Complex.mix", Rotated("Complex", "Complex2\\C&C_Complex.ldd"), "data/C&C_Complex.ldd", Version_Content("Complex", 2), "Complex"},
+      {"M01.mix", Rotated("M01", "M012\\m01.ldd"), "data/m01.ldd", Version_Content("M01", 2), "M01"},
+      {"C&C_Complex.mix", Rotated("Complex", "Complex3\\C&C_Complex.ldd"), "data/C&C_Complex.ldd", Version_Content("Complex", 3), "Complex"},
+      {"C&C_Walls.mix", "", "data/C&C_Walls.ldd", Version_Content("Walls", 1), nullptr},
+      {"C&C_Field.mix", "", "data/C&C_Complex.ldd", Version_Content("Complex", 3), nullptr},
+      {"C&C_Complex.mix", Rotated("Complex", "Complex1\\C&C_Complex.ldd"), "data/C&C_Complex.ldd", Version_Content("Complex", 1), "Complex"},
+      {"M01.mix", Rotated("M01", "M011\\m01.ldd"), "data/m01.ldd", Version_Content("M01", 1), "M01"},
+      {"c&c_complex.mix", "", "data/C&C_Complex.ldd", Version_Content("Complex", 1), nullptr},
   };
   for (const Play& play : plays) {
     SCOPED_TRACE(play.map);
+    mark = driver.Timeline().size();
     driver.Level_Loaded(play.map);
+    const std::vector<HostEvent> played = Events_Since(driver, mark);
+    if (play.rotated_key != nullptr) {
+      Expect_Order(played, Rotation_Rules(play.rotated_key));
+    } else {
+      for (const HostEvent& event : played) EXPECT_NE(event.kind, HostEventKind::CopyIntoData) << Told(played);
+    }
     EXPECT_EQ(driver.Take_Console(), play.console);
     EXPECT_EQ(folder.Read(play.data_file), play.content);
   }
 
+  mark = driver.Timeline().size();
   driver.Unload();
+  Expect_Unload_Order(Events_Since(driver, mark));
   EXPECT_EQ(driver.Take_Console(), "");
   EXPECT_FALSE(folder.Exists("data/TEMPHarvane.ini"));
   const std::vector<IniRelease> releases = driver.Ini_Releases();
@@ -156,7 +281,13 @@ void Expect_Missing_Exports(PluginDriver& driver, ServerFolder& folder, const st
   Lay_Out_Server(folder);
   Load(driver);
   Plant_Cells(driver);
+  const std::size_t mark = driver.Timeline().size();
   EXPECT_TRUE(driver.Set_Script_Commands(kSize, kVersion));
+  using K = HostEventKind;
+  Expect_Order(Events_Since(driver, mark),
+               {{{K::MessageBox, ""}, {K::Allocate, ""}, "the binding warns before the settings object is made"},
+                {{K::MessageBox, ""}, {K::IniOpen, ""}, "every warning box comes before the settings are read"},
+                {{K::MessageBox, ""}, {K::Console, ""}, "every warning box comes before the first console line"}});
   std::vector<MessageBoxRecord> expected;
   for (const std::string& name : missing) expected.push_back(Missing_Export_Box(name));
   EXPECT_EQ(driver.Take_Boxes(), expected);

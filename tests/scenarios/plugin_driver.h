@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host_timeline.h"
+
 struct HostSetup {
   std::vector<std::int32_t> signature_builds{0};  // builds whose signature the image carries
   unsigned char sse_flag = 0;
@@ -67,4 +69,6 @@ class PluginDriver {
   virtual std::uint32_t Extension_Export_Address(const std::string& name) = 0;
   // Plants a value in a cell of the host's commands table, as the host might have.
   virtual void Set_Command_Cell(std::size_t offset, std::uint32_t value) = 0;
+  // Every event the host could observe since the driver was made, in order.
+  virtual std::vector<HostEvent> Timeline() = 0;
 };

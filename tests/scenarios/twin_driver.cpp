@@ -2,29 +2,61 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <utility>
-#include <sstream>
 
 #include "fresh_process.h"
-#include "output_capture.h"
 #include "substitute_host.h"
 
 namespace {
 
-// "[MessageBox 0x30] <caption>: <text>", one per line.
-void Parse_Boxes(const std::string& error_output, std::vector<MessageBoxRecord>& boxes) {
-  std::istringstream lines(error_output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    unsigned style = 0;
-    if (std::sscanf(line.c_str(), "[MessageBox 0x%x]", &style) != 1) continue;
-    const auto caption_at = line.find("] ") + 2;
-    const auto colon = line.find(": ", caption_at);
-    if (colon == std::string::npos) continue;
-    boxes.push_back({line.substr(caption_at, colon - caption_at), line.substr(colon + 2), style});
-  }
+// "[MessageBox 0x30] <caption>: <text>" is how the twin shows a warning box.
+bool Parse_Box(const std::string& line, MessageBoxRecord& box) {
+  unsigned style = 0;
+  if (std::sscanf(line.c_str(), "[MessageBox 0x%x]", &style) != 1) return false;
+  const auto caption_at = line.find("] ") + 2;
+  const auto colon = line.find(": ", caption_at);
+  if (colon == std::string::npos) return false;
+  const auto end = line.back() == '\n' ? line.size() - 1 : line.size();
+  box = {line.substr(caption_at, colon - caption_at), line.substr(colon + 2, end - colon - 2), style};
+  return true;
 }
+
+// Sends what this process writes through one of the C library's standard streams to `sink`
+// while it lives. The plug-in prints through those stream variables, so each write reaches
+// the sink when it is made, in order with the host's routines that the plug-in calls.
+class StreamDiversion {
+ public:
+  StreamDiversion(std::FILE*& stream, std::function<void(const char*, std::size_t)> sink)
+      : stream_(stream), original_(stream), sink_(std::move(sink)) {
+    std::fflush(original_);
+    diverted_ = ::fopencookie(this, "w", cookie_io_functions_t{nullptr, &Write, nullptr, nullptr});
+    if (diverted_ == nullptr) throw std::runtime_error("cannot divert a standard stream");
+    std::setvbuf(diverted_, nullptr, _IOLBF, BUFSIZ);
+    stream_ = diverted_;
+  }
+  ~StreamDiversion() {
+    std::fflush(diverted_);
+    stream_ = original_;
+    std::fclose(diverted_);
+  }
+  StreamDiversion(const StreamDiversion&) = delete;
+  StreamDiversion& operator=(const StreamDiversion&) = delete;
+
+ private:
+  static ssize_t Write(void* self, const char* bytes, std::size_t length) {
+    static_cast<StreamDiversion*>(self)->sink_(bytes, length);
+    return static_cast<ssize_t>(length);
+  }
+
+  std::FILE*& stream_;
+  std::FILE* original_;
+  std::FILE* diverted_;
+  std::function<void(const char*, std::size_t)> sink_;
+};
 
 }  // namespace
 
@@ -48,6 +80,8 @@ std::string Extension_Library_Path(const HostSetup& setup) {
 }
 
 TwinDriver::TwinDriver(const HostSetup& setup) : setup_(setup) {
+  substitute_host::Observe_Host_Calls(
+      [this](substitute_host::HostCall call, const std::string& detail) { timeline_.Record(call, detail); });
   substitute_host::Map_Host_Image(substitute_host::Layout{setup.signature_builds, setup.sse_flag});
   substitute_host::Set_Ini_Yields_Null(setup.ini_yields_null);
   if (setup.null_allocation_at != 0) {
@@ -58,19 +92,34 @@ TwinDriver::TwinDriver(const HostSetup& setup) : setup_(setup) {
   records_.Set_Log_File_Stem(setup.log_file_stem);
 }
 
+TwinDriver::~TwinDriver() { substitute_host::Observe_Host_Calls({}); }
+
 template <typename Call>
 auto TwinDriver::Captured(Call call) {
-  OutputCapture out(stdout);
-  OutputCapture err(stderr);
-  struct Collect {
-    TwinDriver& driver;
-    OutputCapture& out;
-    OutputCapture& err;
-    ~Collect() {
-      driver.console_ += out.Take();
-      Parse_Boxes(err.Take(), driver.boxes_);
+  timeline_.Begin_Call();
+  struct EndCall {
+    HostTimeline& timeline;
+    ~EndCall() { timeline.End_Call(); }
+  } end_call{timeline_};
+  StreamDiversion out(stdout, [this](const char* bytes, std::size_t length) {
+    console_.append(bytes, length);
+    timeline_.Console(bytes, length);
+  });
+  std::FILE* const error_output = stderr;
+  StreamDiversion err(stderr, [this, error_output](const char* bytes, std::size_t length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      error_line_ += bytes[at];
+      if (bytes[at] != '\n') continue;
+      MessageBoxRecord box;
+      if (Parse_Box(error_line_, box)) {
+        boxes_.push_back(box);
+        timeline_.Record(HostEventKind::MessageBox, box.caption);
+      } else {
+        std::fputs(error_line_.c_str(), error_output);  // not a box: pass it on
+      }
+      error_line_.clear();
     }
-  } collect{*this, out, err};
+  });
   return call();
 }
 
@@ -130,6 +179,8 @@ std::uint32_t TwinDriver::Extension_Export_Address(const std::string& name) {
   void* library = substitute_host::Open_Extension_Library(Extension_Library_Path(setup_));
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(::dlsym(library, name.c_str())));
 }
+
+std::vector<HostEvent> TwinDriver::Timeline() { return timeline_.Events(); }
 
 void TwinDriver::Set_Command_Cell(std::size_t offset, std::uint32_t value) {
   std::memcpy(records_.command_table + offset, &value, sizeof value);

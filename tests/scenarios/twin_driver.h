@@ -11,6 +11,9 @@
 class TwinDriver : public PluginDriver {
  public:
   explicit TwinDriver(const HostSetup& setup);
+  ~TwinDriver() override;
+  TwinDriver(const TwinDriver&) = delete;
+  TwinDriver& operator=(const TwinDriver&) = delete;
 
   void Attach() override;
   bool Check_Version() override;
@@ -28,6 +31,7 @@ class TwinDriver : public PluginDriver {
   std::vector<IniRelease> Ini_Releases() override;
   std::uint32_t Extension_Export_Address(const std::string& name) override;
   void Set_Command_Cell(std::size_t offset, std::uint32_t value) override;
+  std::vector<HostEvent> Timeline() override;
 
  private:
   template <typename Call>
@@ -38,6 +42,8 @@ class TwinDriver : public PluginDriver {
   std::unique_ptr<substitute_host::PluginTwin> twin_;
   std::string console_;
   std::vector<MessageBoxRecord> boxes_;
+  std::string error_line_;  // a line of standard error still being written
+  HostTimeline timeline_;
   void* extension_library_ = nullptr;
 };
 
