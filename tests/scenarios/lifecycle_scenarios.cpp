@@ -323,7 +323,12 @@ void Second_Accepted_Table(PluginDriver& driver, ServerFolder& folder) {
   const HostBlockReport first = driver.Host_Blocks();
   folder.Write_Settings({{"Complex", "2"}});
   driver.Take_Console();
+  const std::size_t mark = driver.Timeline().size();
   EXPECT_TRUE(driver.Set_Script_Commands(kSize, kVersion));
+  std::vector<OrderRule> rules = Load_Rules({"Complex"});
+  rules.push_back({{HostEventKind::DeleteFromData, "TEMPHarvane.ini"}, {HostEventKind::CopyIntoData, "TEMPHarvane.ini"},
+                   "the earlier staged copy is gone before the new one is made"});
+  Expect_Order(Events_Since(driver, mark), rules);
   EXPECT_EQ(driver.Take_Console(), kNoticeLine + Count_Line("C&C_Complex.mix", 2) + kStagingOpening + Staged("Complex"));
   EXPECT_EQ(folder.Read("data/TEMPHarvane.ini"), folder.Read("Harvane.ini")) << "the new staged copy survives";
   EXPECT_EQ(driver.Host_Blocks().live_blocks, first.live_blocks) << "the replaced settings object was released";
