@@ -5,6 +5,7 @@
 #include <string>
 
 #include "check/file_system.h"
+#include "check/folder_path.h"
 #include "check/report.h"
 #include "check/server_check.h"
 #include "check/settings_reader.h"
@@ -59,11 +60,13 @@ int main(int argc, char** argv) {
     folder_given = true;
   }
   if (!folder_given) folder = ".";
-  if (harvane_check::Kind_Of(folder) != harvane_check::PathKind::Folder) {
+  const std::string access = harvane_check::Folder_For_Access(folder);
+  if (harvane_check::Kind_Of(access) != harvane_check::PathKind::Folder) {
     std::fprintf(stderr, "harvane-check: %s is not a folder\n", folder.c_str());
     return 2;
   }
-  const harvane_check::ServerReport report = harvane_check::Check_Server_Folder(folder);
+  harvane_check::ServerReport report = harvane_check::Check_Server_Folder(access);
+  report.folder = folder;  // as the administrator wrote it
   std::fputs(harvane_check::Format_Report(report, plays).c_str(), stdout);
   std::fflush(stdout);
   return report.Exit_Status();
