@@ -16,7 +16,8 @@
 # On Windows (PLATFORM windows) every line of output must end in CR LF, which is compared as
 # LF. Where the platform rightly answers otherwise, <EXPECT_STDOUT without .txt>.<PLATFORM>.txt
 # says how, line by line: "-<line>" is a line of EXPECT_STDOUT, replaced by the "+<line>"
-# lines that follow it (none: it goes); "status <n>" replaces EXPECT_STATUS; "#" comments.
+# lines that follow it (none: it goes); "status <n>" replaces EXPECT_STATUS; "backslashes":
+# paths are written with '\' here, so every '/' of the expected text is one; "#" comments.
 cmake_minimum_required(VERSION 3.25)
 
 set(arguments "")
@@ -113,12 +114,17 @@ if(EXPECT_STDOUT)
         math(EXPR at "${at} + 1")
       elseif(change MATCHES "^status ([0-9]+)$")
         set(EXPECT_STATUS ${CMAKE_MATCH_1})
+      elseif(change STREQUAL "backslashes")
+        set(backslashes TRUE)
       elseif(NOT change STREQUAL "" AND NOT change MATCHES "^#")
         message(FATAL_ERROR "${override}: cannot read \"${change}\"")
       endif()
     endforeach()
     list(JOIN lines "\n" expected)
     string(REPLACE "{semicolon}" ";" expected "${expected}")
+    if(backslashes)
+      string(REPLACE "/" "\\" expected "${expected}")
+    endif()
   endif()
   if(EXPECT_FOLDER_AS_WRITTEN)
     list(GET arguments -1 folder)
