@@ -5,13 +5,8 @@
 
 #include <atomic>
 #include <cstdio>
-#include <functional>
 #include <string>
-#if defined(_WIN32)
-#include <windows.h>
-#else
 #include <thread>
-#endif
 
 #include "server_folder.h"
 
@@ -19,38 +14,6 @@ namespace {
 
 using harvane_check::ReadOutcome;
 using harvane_check::Read_Steady;
-
-// A second thread for the life of the object. MinGW's win32 thread model has no std::thread.
-class Background {
- public:
-  explicit Background(std::function<void()> work) : work_(std::move(work)) {
-#if defined(_WIN32)
-    thread_ = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
-#else
-    thread_ = std::thread(work_);
-#endif
-  }
-  ~Background() {
-#if defined(_WIN32)
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-#else
-    thread_.join();
-#endif
-  }
-
- private:
-#if defined(_WIN32)
-  static DWORD WINAPI Run(void* self) {
-    static_cast<Background*>(self)->work_();
-    return 0;
-  }
-  HANDLE thread_;
-#else
-  std::thread thread_;
-#endif
-  std::function<void()> work_;
-};
 
 // The server copies one version over another, as often as it can: a read that catches it
 // half-way must say the file is being replaced, never hand back bytes of neither version.
@@ -60,7 +23,7 @@ TEST(ReadSteady, FileReplacedWhileReadIsNeverTakenForWhatItHolds) {
   const std::string path = folder.Path() + "/data/C&C_Complex.ldd";
   folder.Write("data/C&C_Complex.ldd", one);
   std::atomic<bool> stop{false};
-  Background server([&] {
+  std::thread server([&] {
     for (bool second = true; !stop; second = !second) {
       std::FILE* file = std::fopen(path.c_str(), "wb");
       if (file == nullptr) continue;
@@ -83,6 +46,7 @@ TEST(ReadSteady, FileReplacedWhileReadIsNeverTakenForWhatItHolds) {
     EXPECT_TRUE(result.content == one || result.content == two) << "a read mixing two versions, " << result.content.size() << " bytes";
   }
   stop = true;
+  server.join();
   std::printf("%d reads whole, %d while being replaced\n", read, changing);
 }
 
