@@ -1,8 +1,14 @@
 // A stand-in for the host's extension library: every export the host's binding looks up, each
-// a distinct do-nothing function. Variants hide some names through their version script.
+// a distinct do-nothing function. Variants leave some names out: through their version script
+// on Linux, their module definition file on Windows.
 #include "extension_library_facts.h"
 
+#if defined(_WIN32)
+#define STAND_IN_LINKAGE extern "C" __attribute__((noinline))
+#else
+#define STAND_IN_LINKAGE extern "C" __attribute__((visibility("default"), noinline))
+#endif
 #define STAND_IN_EXPORT(name) \
-  extern "C" __attribute__((visibility("default"), noinline)) void name() { __asm__ volatile("" ::: "memory"); }
+  STAND_IN_LINKAGE void name() { __asm__ volatile("" ::: "memory"); }
 #define STAND_IN_CELL_EXPORT(name, offset) STAND_IN_EXPORT(name)
 HOST_EXTENSION_EXPORTS(STAND_IN_CELL_EXPORT, STAND_IN_EXPORT)

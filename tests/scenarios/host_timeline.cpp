@@ -1,11 +1,8 @@
 #include "host_timeline.h"
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -40,20 +37,6 @@ HostEventKind Kind_Of(substitute_host::HostCall call) {
 
 std::string Describe(const HostEvent& event) { return std::string(Kind_Name(event.kind)) + " " + event.detail; }
 
-HostTimeline::HostTimeline() : watcher_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-  if (watcher_ < 0) throw std::runtime_error(std::string("inotify: ") + std::strerror(errno));
-}
-
-HostTimeline::~HostTimeline() { ::close(watcher_); }
-
-void HostTimeline::Begin_Call() {
-  // Watched anew each call: a scenario may have made data (again) since.
-  ::inotify_add_watch(watcher_, "data", IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE);
-  const std::size_t before = events_.size();
-  Record_Data_Changes();
-  events_.resize(before);
-}
-
 void HostTimeline::End_Call() {
   if (!partial_line_.empty()) events_.push_back({HostEventKind::Console, std::exchange(partial_line_, {})});
   Record_Data_Changes();
@@ -73,18 +56,8 @@ void HostTimeline::Console(const char* bytes, std::size_t length) {
   }
 }
 
-void HostTimeline::Record_Data_Changes() {
-  alignas(inotify_event) char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(watcher_, buffer, sizeof buffer);
-    if (got <= 0) return;
-    for (ssize_t at = 0; at < got;) {
-      const auto* change = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (change->len != 0) {
-        const bool deleted = (change->mask & IN_DELETE) != 0;
-        events_.push_back({deleted ? HostEventKind::DeleteFromData : HostEventKind::CopyIntoData, change->name});
-      }
-      at += static_cast<ssize_t>(sizeof(inotify_event) + change->len);
-    }
-  }
+void HostTimeline::File_Changed(HostEventKind kind, const std::string& path) {
+  const std::filesystem::path file(path);
+  std::error_code not_there;
+  if (std::filesystem::equivalent(file.parent_path(), "data", not_there)) Record(kind, file.filename().string());
 }

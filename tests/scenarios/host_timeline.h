@@ -19,8 +19,9 @@ struct HostEvent {
 
 std::string Describe(const HostEvent& event);
 
-// Files in data are watched (inotify) rather than told: the twin's copies happen inside the
-// plug-in's own code. A change shows up at the next event, or at the end of the call.
+// Files in data: on Linux watched, since the twin's copies happen inside its own code, and a
+// change shows up at the next event or at the end of the call; on Windows told as they happen
+// by the recorders in the DLL's import table (File_Changed).
 class HostTimeline {
  public:
   HostTimeline();
@@ -35,13 +36,15 @@ class HostTimeline {
   void Record(HostEventKind kind, const std::string& detail);
   void Record(substitute_host::HostCall call, const std::string& detail);
   void Console(const char* bytes, std::size_t length);  // one event per line
+  // A file the plug-in wrote or deleted, by the path it gave: recorded when it lies in data.
+  void File_Changed(HostEventKind kind, const std::string& path);
 
   const std::vector<HostEvent>& Events() const { return events_; }
 
  private:
   void Record_Data_Changes();
 
-  int watcher_;
+  int watcher_ = -1;  // Linux: the inotify descriptor watching data
   std::string partial_line_;
   std::vector<HostEvent> events_;
 };

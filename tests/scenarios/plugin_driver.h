@@ -71,4 +71,7 @@ class PluginDriver {
   virtual void Set_Command_Cell(std::size_t offset, std::uint32_t value) = 0;
   // Every event the host could observe since the driver was made, in order.
   virtual std::vector<HostEvent> Timeline() = 0;
+
+  // Whether the plug-in runs on a Windows runtime, real or emulated, rather than as the Linux twin.
+  virtual bool On_Windows() const = 0;
 };

@@ -21,4 +21,5 @@ class OutputCapture {
   int saved_fd_;
   std::FILE* sink_;
   std::int64_t taken_ = 0;  // a file offset, 64 bits on 32-bit builds too
+  std::string sink_name_;  // Windows: the capture's file is read back by name
 };

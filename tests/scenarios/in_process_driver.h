@@ -1,19 +1,21 @@
-// Drives the Linux twin (libHarvane.so) in this process against the substitute host.
-// Construct it in a fresh process: it maps the host image.
+// Drives the plug-in loaded into this very process against the substitute host: the Linux
+// twin (libHarvane.so) on Linux, the shipped Harvane.dll on Windows. Construct it in a fresh
+// process: it maps the host image.
 #pragma once
 
 #include <memory>
 
 #include "driver_scenario.h"
+#include "host_platform.h"
 #include "plugin_driver.h"
-#include "plugin_twin.h"
+#include "loaded_plugin.h"
 
-class TwinDriver : public PluginDriver {
+class InProcessDriver : public PluginDriver {
  public:
-  explicit TwinDriver(const HostSetup& setup);
-  ~TwinDriver() override;
-  TwinDriver(const TwinDriver&) = delete;
-  TwinDriver& operator=(const TwinDriver&) = delete;
+  explicit InProcessDriver(const HostSetup& setup);
+  ~InProcessDriver() override;
+  InProcessDriver(const InProcessDriver&) = delete;
+  InProcessDriver& operator=(const InProcessDriver&) = delete;
 
   void Attach() override;
   bool Check_Version() override;
@@ -32,17 +34,26 @@ class TwinDriver : public PluginDriver {
   std::uint32_t Extension_Export_Address(const std::string& name) override;
   void Set_Command_Cell(std::size_t offset, std::uint32_t value) override;
   std::vector<HostEvent> Timeline() override;
+#if defined(_WIN32)
+  bool On_Windows() const override { return true; }
+#else
+  bool On_Windows() const override { return false; }
+#endif
 
  private:
   template <typename Call>
   auto Captured(Call call);
+#if defined(_WIN32)
+  void Told(substitute_host::platform::SystemCall call, const std::string& detail);
+#endif
 
   HostSetup setup_;
   substitute_host::HostRecords records_;
-  std::unique_ptr<substitute_host::PluginTwin> twin_;
+  std::unique_ptr<substitute_host::LoadedPlugin> twin_;
   std::string console_;
   std::vector<MessageBoxRecord> boxes_;
-  std::string error_line_;  // a line of standard error still being written
+  std::string error_line_;   // Linux: a line of standard error still being written
+  std::string told_output_;  // Windows: standard output as the recorders told it, this call
   HostTimeline timeline_;
   void* extension_library_ = nullptr;
 };
@@ -50,5 +61,5 @@ class TwinDriver : public PluginDriver {
 // The stand-in extension library for a setup's missing exports.
 std::string Extension_Library_Path(const HostSetup& setup);
 
-// Runs `scenario` against the twin in a fresh process, in a server folder of its own.
-void Run_On_Twin_In_Fresh_Process(const DriverScenario& scenario);
+// Runs `scenario` against the loaded plug-in in a fresh process, in a server folder of its own.
+void Run_In_Process_In_Fresh_Process(const DriverScenario& scenario);

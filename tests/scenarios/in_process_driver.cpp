@@ -1,6 +1,4 @@
-#include "twin_driver.h"
-
-#include <dlfcn.h>
+#include "in_process_driver.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,11 +7,21 @@
 #include <utility>
 
 #include "fresh_process.h"
+#include "host_platform.h"
 #include "substitute_host.h"
+
+#if defined(_WIN32)
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "output_capture.h"
+#endif
 
 namespace {
 
-// "[MessageBox 0x30] <caption>: <text>" is how the twin shows a warning box.
+// "[MessageBox 0x30] <caption>: <text>" is how the twin's stand-in and the Windows recorder show
+// a warning box.
 bool Parse_Box(const std::string& line, MessageBoxRecord& box) {
   unsigned style = 0;
   if (std::sscanf(line.c_str(), "[MessageBox 0x%x]", &style) != 1) return false;
@@ -25,6 +33,7 @@ bool Parse_Box(const std::string& line, MessageBoxRecord& box) {
   return true;
 }
 
+#if !defined(_WIN32)
 // Sends what this process writes through one of the C library's standard streams to `sink`
 // while it lives. The plug-in prints through those stream variables, so each write reaches
 // the sink when it is made, in order with the host's routines that the plug-in calls.
@@ -57,13 +66,14 @@ class StreamDiversion {
   std::FILE* diverted_;
   std::function<void(const char*, std::size_t)> sink_;
 };
+#endif
 
 }  // namespace
 
-void Run_On_Twin_In_Fresh_Process(const DriverScenario& scenario) {
+void Run_In_Process_In_Fresh_Process(const DriverScenario& scenario) {
   In_Fresh_Process([&] {
     ServerFolder folder;
-    TwinDriver driver(scenario.setup);
+    InProcessDriver driver(scenario.setup);
     scenario.run(driver, folder);
   });
 }
@@ -76,12 +86,16 @@ std::string Extension_Library_Path(const HostSetup& setup) {
     variant = "without";
     for (const std::string& name : setup.missing_exports) variant += "-" + name;
   }
-  return std::string(HARVANE_EXTENSION_STAND_IN_DIR) + "/bhs-" + variant + ".so";
+  return substitute_host::platform::Extension_Library_File(HARVANE_EXTENSION_STAND_IN_DIR, variant);
 }
 
-TwinDriver::TwinDriver(const HostSetup& setup) : setup_(setup) {
+InProcessDriver::InProcessDriver(const HostSetup& setup) : setup_(setup) {
   substitute_host::Observe_Host_Calls(
       [this](substitute_host::HostCall call, const std::string& detail) { timeline_.Record(call, detail); });
+#if defined(_WIN32)
+  substitute_host::platform::Observe_System_Calls(
+      [this](substitute_host::platform::SystemCall call, const std::string& detail) { Told(call, detail); });
+#endif
   substitute_host::Map_Host_Image(substitute_host::Layout{setup.signature_builds, setup.sse_flag});
   substitute_host::Set_Ini_Yields_Null(setup.ini_yields_null);
   if (setup.null_allocation_at != 0) {
@@ -92,11 +106,39 @@ TwinDriver::TwinDriver(const HostSetup& setup) : setup_(setup) {
   records_.Set_Log_File_Stem(setup.log_file_stem);
 }
 
-TwinDriver::~TwinDriver() { substitute_host::Observe_Host_Calls({}); }
+InProcessDriver::~InProcessDriver() {
+  substitute_host::Observe_Host_Calls({});
+#if defined(_WIN32)
+  substitute_host::platform::Observe_System_Calls({});
+#endif
+}
 
 template <typename Call>
-auto TwinDriver::Captured(Call call) {
+auto InProcessDriver::Captured(Call call) {
   timeline_.Begin_Call();
+#if defined(_WIN32)
+  // The recorders in the DLL's import table tell the timeline; the captures show what reached
+  // the streams, so a write to standard output past the recorders cannot go unnoticed.
+  OutputCapture out(stdout);
+  OutputCapture err(stderr);
+  struct EndCall {
+    InProcessDriver& driver;
+    OutputCapture& out;
+    OutputCapture& err;
+    ~EndCall() {
+      const std::string written = out.Take();
+      EXPECT_EQ(std::exchange(driver.told_output_, {}), written)
+          << "the plug-in wrote to standard output through a call its recorders do not see";
+      driver.console_ += written;
+      std::istringstream lines(err.Take());
+      for (std::string line; std::getline(lines, line);) {
+        MessageBoxRecord box;
+        if (Parse_Box(line, box)) driver.boxes_.push_back(box);
+      }
+      driver.timeline_.End_Call();
+    }
+  } end_call{*this, out, err};
+#else
   struct EndCall {
     HostTimeline& timeline;
     ~EndCall() { timeline.End_Call(); }
@@ -120,54 +162,70 @@ auto TwinDriver::Captured(Call call) {
       error_line_.clear();
     }
   });
+#endif
   return call();
 }
 
-void TwinDriver::Attach() {
-  Captured([&] { twin_ = std::make_unique<substitute_host::PluginTwin>(HARVANE_TWIN_LIBRARY); });
+#if defined(_WIN32)
+void InProcessDriver::Told(substitute_host::platform::SystemCall call, const std::string& detail) {
+  using substitute_host::platform::SystemCall;
+  switch (call) {
+    case SystemCall::StandardOutput:
+      told_output_ += detail;
+      timeline_.Console(detail.data(), detail.size());
+      return;
+    case SystemCall::MessageBox: timeline_.Record(HostEventKind::MessageBox, detail); return;
+    case SystemCall::FileCopied: timeline_.File_Changed(HostEventKind::CopyIntoData, detail); return;
+    case SystemCall::FileRemoved: timeline_.File_Changed(HostEventKind::DeleteFromData, detail); return;
+  }
+}
+#endif
+
+void InProcessDriver::Attach() {
+  Captured([&] { twin_ = std::make_unique<substitute_host::LoadedPlugin>(HARVANE_PLUGIN_LIBRARY); });
 }
 
-bool TwinDriver::Check_Version() {
+bool InProcessDriver::Check_Version() {
   return Captured([&] { return twin_->Check_Version(records_); });
 }
 
-void TwinDriver::Plugin_Load() {
+void InProcessDriver::Plugin_Load() {
   extension_library_ = substitute_host::Open_Extension_Library(Extension_Library_Path(setup_));
   Captured([&] { twin_->Plugin_Load(extension_library_, records_); });
 }
 
-bool TwinDriver::Set_Script_Commands(std::uint32_t size, std::uint32_t version) {
+bool InProcessDriver::Set_Script_Commands(std::uint32_t size, std::uint32_t version) {
   records_.Set_Command_Table_Header(size, version);
   return Captured([&] { return twin_->Set_Script_Commands(records_); });
 }
 
-void TwinDriver::Level_Loaded(const char* map_file_name) {
+void InProcessDriver::Level_Loaded(const char* map_file_name) {
   substitute_host::Set_Loaded_Map(map_file_name);
   Captured([&] { twin_->Level_Loaded(); });
 }
 
-void TwinDriver::Unload() {
+void InProcessDriver::Unload() {
   Captured([&] { twin_->Unload(); });
 }
 
-std::string TwinDriver::Take_Console() { return std::exchange(console_, {}); }
+std::string InProcessDriver::Take_Console() { return std::exchange(console_, {}); }
 
-std::vector<MessageBoxRecord> TwinDriver::Take_Boxes() { return std::exchange(boxes_, {}); }
+std::vector<MessageBoxRecord> InProcessDriver::Take_Boxes() { return std::exchange(boxes_, {}); }
 
-std::vector<unsigned char> TwinDriver::Plugin_Info_Bytes() {
+std::vector<unsigned char> InProcessDriver::Plugin_Info_Bytes() {
   return {records_.plugin_info, records_.plugin_info + sizeof records_.plugin_info};
 }
 
-std::string TwinDriver::Plugin_Info_String(std::size_t offset) { return records_.Plugin_Info_String(offset); }
+std::string InProcessDriver::Plugin_Info_String(std::size_t offset) { return records_.Plugin_Info_String(offset); }
 
-std::uint32_t TwinDriver::Command_Cell(std::size_t offset) { return records_.Command_Cell(offset); }
+std::uint32_t InProcessDriver::Command_Cell(std::size_t offset) { return records_.Command_Cell(offset); }
 
-HostBlockReport TwinDriver::Host_Blocks() {
+HostBlockReport InProcessDriver::Host_Blocks() {
   const auto report = substitute_host::Allocator_Report();
   return {report.live_blocks, report.foreign_releases, report.allocations};
 }
 
-std::vector<IniRelease> TwinDriver::Ini_Releases() {
+std::vector<IniRelease> InProcessDriver::Ini_Releases() {
   std::vector<IniRelease> releases;
   for (const auto& event : substitute_host::Ini_Events()) {
     if (event.what == "release") releases.push_back({event.staged_copy_present});
@@ -175,13 +233,13 @@ std::vector<IniRelease> TwinDriver::Ini_Releases() {
   return releases;
 }
 
-std::uint32_t TwinDriver::Extension_Export_Address(const std::string& name) {
+std::uint32_t InProcessDriver::Extension_Export_Address(const std::string& name) {
   void* library = substitute_host::Open_Extension_Library(Extension_Library_Path(setup_));
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(::dlsym(library, name.c_str())));
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(substitute_host::platform::Library_Export(library, name.c_str())));
 }
 
-std::vector<HostEvent> TwinDriver::Timeline() { return timeline_.Events(); }
+std::vector<HostEvent> InProcessDriver::Timeline() { return timeline_.Events(); }
 
-void TwinDriver::Set_Command_Cell(std::size_t offset, std::uint32_t value) {
+void InProcessDriver::Set_Command_Cell(std::size_t offset, std::uint32_t value) {
   std::memcpy(records_.command_table + offset, &value, sizeof value);
 }

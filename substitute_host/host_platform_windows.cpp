@@ -1,0 +1,180 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "host_platform.h"
+
+namespace substitute_host::platform {
+namespace {
+
+std::string System_Message(DWORD code) {
+  char text[512] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                 nullptr);
+  return "error " + std::to_string(code) + (text[0] ? ": " + std::string(text) : "");
+}
+
+// The import address table cell through which `module` calls `function` of `dll`; null when
+// the module does not import it.
+void** Import_Cell(HMODULE module, const char* dll, const char* function) {
+  auto* base = reinterpret_cast<unsigned char*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) return nullptr;
+  for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name != 0;
+       ++entry) {
+    if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), dll) != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
+    auto* cells = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++cells) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) == 0) {
+        return reinterpret_cast<void**>(&cells->u1.Function);
+      }
+    }
+  }
+  return nullptr;
+}
+
+// Points `module`'s import of `function` at `recorder`, keeping what it held in `real`. A
+// module that does not import the function never makes that call: nothing to record.
+template <typename Function>
+void Redirect(HMODULE module, const char* dll, const char* function, Function recorder, Function& real) {
+  void** cell = Import_Cell(module, dll, function);
+  if (cell == nullptr || *cell == reinterpret_cast<void*>(recorder)) return;  // redirected once only
+  real = reinterpret_cast<Function>(*cell);
+  DWORD protection = 0;
+  VirtualProtect(cell, sizeof *cell, PAGE_READWRITE, &protection);
+  *cell = reinterpret_cast<void*>(recorder);
+  VirtualProtect(cell, sizeof *cell, protection, &protection);
+}
+
+// What the redirected imports held: the system's own functions, which every recorder calls.
+struct {
+  int(WINAPI* message_box)(HWND, LPCSTR, LPCSTR, UINT);
+  int(__cdecl* vfprintf)(FILE*, const char*, va_list);
+  int(__cdecl* fputs)(const char*, FILE*);
+  int(__cdecl* fputc)(int, FILE*);
+  size_t(__cdecl* fwrite)(const void*, size_t, size_t, FILE*);
+  BOOL(WINAPI* copy_file)(LPCSTR, LPCSTR, BOOL);
+  int(__cdecl* remove)(const char*);
+} real;
+
+SystemCallObserver system_call_observer;
+
+// The observer runs test code: the plug-in must still find the error codes its call left.
+void Tell(SystemCall call, const std::string& detail) {
+  if (!system_call_observer) return;
+  const DWORD last_error = GetLastError();
+  const int error_number = errno;
+  system_call_observer(call, detail);
+  errno = error_number;
+  SetLastError(last_error);
+}
+
+// A box waits for a click that never comes in a test run, and without a display Wine shows
+// none at all: the box is written to standard error instead, and no button pressed.
+int WINAPI Recorded_Message_Box(HWND, LPCSTR text, LPCSTR caption, UINT style) {
+  std::fprintf(stderr, "[MessageBox 0x%x] %s: %s\n", style, caption, text);
+  std::fflush(stderr);
+  Tell(SystemCall::MessageBox, caption);
+  return IDOK;
+}
+
+// Only standard output is the host's console; the game log and other files pass untold.
+// msvcrt formats the text told exactly as its vfprintf writes it.
+int __cdecl Recorded_Vfprintf(FILE* stream, const char* format, va_list values) {
+  std::string text;
+  if (stream == stdout) {
+    va_list counting;
+    va_copy(counting, values);
+    text.resize(static_cast<std::size_t>(std::max(_vscprintf(format, counting), 0)));
+    va_end(counting);
+    va_list formatting;
+    va_copy(formatting, values);
+    _vsnprintf(text.data(), text.size(), format, formatting);
+    va_end(formatting);
+  }
+  const int written = real.vfprintf(stream, format, values);
+  if (stream == stdout && written >= 0) Tell(SystemCall::StandardOutput, text);
+  return written;
+}
+
+int __cdecl Recorded_Fputs(const char* text, FILE* stream) {
+  const int result = real.fputs(text, stream);
+  if (stream == stdout && result >= 0) Tell(SystemCall::StandardOutput, text);
+  return result;
+}
+
+int __cdecl Recorded_Fputc(int character, FILE* stream) {
+  const int result = real.fputc(character, stream);
+  if (stream == stdout && result != EOF) Tell(SystemCall::StandardOutput, std::string(1, static_cast<char>(character)));
+  return result;
+}
+
+size_t __cdecl Recorded_Fwrite(const void* bytes, size_t size, size_t count, FILE* stream) {
+  const size_t written = real.fwrite(bytes, size, count, stream);
+  if (stream == stdout && written != 0) {
+    Tell(SystemCall::StandardOutput, std::string(static_cast<const char*>(bytes), written * size));
+  }
+  return written;
+}
+
+BOOL WINAPI Recorded_Copy_File(LPCSTR source, LPCSTR target, BOOL fail_if_exists) {
+  const BOOL copied = real.copy_file(source, target, fail_if_exists);
+  if (copied) Tell(SystemCall::FileCopied, target);
+  return copied;
+}
+
+int __cdecl Recorded_Remove(const char* path) {
+  const int result = real.remove(path);
+  if (result == 0) Tell(SystemCall::FileRemoved, path);
+  return result;
+}
+
+}  // namespace
+
+void* Reserve_Fixed(std::uintptr_t begin, std::size_t size, std::string& why) {
+  void* memory = VirtualAlloc(reinterpret_cast<void*>(begin), size, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
+  if (memory == reinterpret_cast<void*>(begin)) return memory;
+  why = System_Message(GetLastError());
+  if (memory != nullptr) VirtualFree(memory, 0, MEM_RELEASE);
+  return nullptr;
+}
+
+void* Load_Library(const std::string& path, std::string& why) {
+  HMODULE library = LoadLibraryA(path.c_str());
+  if (library == nullptr) why = System_Message(GetLastError());
+  return reinterpret_cast<void*>(library);
+}
+
+void* Library_Export(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+// Only the import table in memory changes: the file's bytes stay as shipped.
+void Record_System_Calls(void* plugin_library) {
+  const auto module = static_cast<HMODULE>(plugin_library);
+  Redirect(module, "USER32.dll", "MessageBoxA", &Recorded_Message_Box, real.message_box);
+  Redirect(module, "msvcrt.dll", "vfprintf", &Recorded_Vfprintf, real.vfprintf);
+  Redirect(module, "msvcrt.dll", "fputs", &Recorded_Fputs, real.fputs);
+  Redirect(module, "msvcrt.dll", "fputc", &Recorded_Fputc, real.fputc);
+  Redirect(module, "msvcrt.dll", "fwrite", &Recorded_Fwrite, real.fwrite);
+  Redirect(module, "KERNEL32.dll", "CopyFileA", &Recorded_Copy_File, real.copy_file);
+  Redirect(module, "msvcrt.dll", "remove", &Recorded_Remove, real.remove);
+}
+
+void Observe_System_Calls(SystemCallObserver observer) { system_call_observer = std::move(observer); }
+
+std::string Extension_Library_File(const std::string& directory, const std::string& variant) {
+  return directory + "/bhs-" + variant + ".dll";
+}
+
+}  // namespace substitute_host::platform

@@ -1,0 +1,17 @@
+// The lifecycle scenarios against the plug-in loaded into this process (the twin on Linux,
+// the shipped DLL on Windows), each in a fresh process.
+#include <gtest/gtest.h>
+
+#include "in_process_driver.h"
+#include "lifecycle_scenarios.h"
+
+namespace {
+
+class InProcessLifecycle : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(InProcessLifecycle, Runs) { Run_In_Process_In_Fresh_Process(kLifecycleScenarios[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, InProcessLifecycle, ::testing::Range<std::size_t>(0, kLifecycleScenarioCount),
+                         ScenarioTestName(kLifecycleScenarios));
+
+}  // namespace
