@@ -29,11 +29,15 @@ void Parse_Boxes(const std::string& error_output, std::vector<MessageBoxRecord>&
 }  // namespace
 
 void Run_On_Twin_In_Fresh_Process(const DriverScenario& scenario) {
-  In_Fresh_Process([&] {
-    ServerFolder folder;
-    TwinDriver driver(scenario.setup);
-    scenario.run(driver, folder);
-  });
+  // Made here, so it outlives each life's process.
+  ServerFolder folder;
+  for (auto life : {scenario.run, scenario.next_life}) {
+    if (life == nullptr) continue;
+    In_Fresh_Process([&] {
+      TwinDriver driver(scenario.setup);
+      life(driver, folder);
+    });
+  }
 }
 
 std::string Extension_Library_Path(const HostSetup& setup) {

@@ -44,5 +44,5 @@ class TwinDriver : public PluginDriver {
 // The stand-in extension library for a setup's missing exports.
 std::string Extension_Library_Path(const HostSetup& setup);
 
-// Runs `scenario` against the twin in a fresh process, in a server folder of its own.
+// Runs `scenario` against the twin in a server folder of its own, each life in a fresh process.
 void Run_On_Twin_In_Fresh_Process(const DriverScenario& scenario);
