@@ -1,10 +1,11 @@
 # Runs one of the administrator's tools in a scratch folder and checks what it did.
 #   cmake [-DEMULATOR=<runner>] -DPROGRAM=<tool> -DWORK=<scratch folder>
-#         [-DSERVER_FROM=<folder>] [-DSERVER=<name>] [-DREMOVE=<path>|<path>...]
+#         [-DSERVER_FROM=<folder>] [-DSERVER=<name>] [-DREMOVE=<path>|<path>...] [-DREADONLY=<path>|...]
 #         -DEXPECT_STATUS=<n> [-DEXPECT_STDOUT=<file>] [-DEXPECT_STDERR=<regex>]
 #         [-DEXPECT_FILES=<glob>=<regex>|...] [-DEXPECT_ABSENT=<glob>|...]
 #         -P run_tool.cmake -- <arguments of the tool>
-# SERVER_FROM is copied to WORK/SERVER (paths in REMOVE, relative to it, are then deleted);
+# SERVER_FROM is copied to WORK/SERVER (paths in REMOVE, relative to it, are then deleted;
+# those in READONLY lose every write permission, which git cannot keep in a fixture);
 # the tool runs in WORK, so it can be given the server folder as SERVER. Standard output is
 # compared byte for byte with EXPECT_STDOUT; the files named by EXPECT_FILES (globs
 # relative to WORK/SERVER) must exist and match their regex; those of EXPECT_ABSENT must not.
@@ -30,6 +31,10 @@ if(SERVER_FROM)
   string(REPLACE "|" ";" removed "${REMOVE}")
   foreach(path IN LISTS removed)
     file(REMOVE_RECURSE ${WORK}/${SERVER}/${path})
+  endforeach()
+  string(REPLACE "|" ";" read_only "${READONLY}")
+  foreach(path IN LISTS read_only)
+    file(CHMOD ${WORK}/${SERVER}/${path} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
   endforeach()
 endif()
 
