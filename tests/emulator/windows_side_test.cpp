@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "server_folder.h"
-#include "wine_file_attributes.h"
+#include "windows_file_rules.h"
 #include "windows_side.h"
 #include "x86_machine.h"
 
@@ -84,86 +84,31 @@ TEST_F(WindowsSideTest, CopyFileAnswersWithWindowsErrorCodes) {
   EXPECT_EQ(folder.Read("data/existing.txt"), "payload");
 }
 
-// Windows' rules: a copy takes its source's attributes; a read-only or hidden file is not
-// replaced by a copy (5); remove leaves a read-only file (EACCES).
+// The Windows side through its import stubs, as the DLL calls it.
+class EmulatedFileCalls : public WindowsFileCalls {
+ public:
+  explicit EmulatedFileCalls(WindowsSideTest& test) : test_(test) {}
+  std::uint32_t Get_File_Attributes(const std::string& path) override {
+    return test_.Kernel32("GetFileAttributesA", {test_.String(path)});
+  }
+  bool Set_File_Attributes(const std::string& path, std::uint32_t attributes) override {
+    return test_.Kernel32("SetFileAttributesA", {test_.String(path), attributes}) != 0;
+  }
+  bool Copy_File(const std::string& source, const std::string& target, bool fail_if_exists) override {
+    return test_.Kernel32("CopyFileA", {test_.String(source), test_.String(target), fail_if_exists}) != 0;
+  }
+  std::uint32_t Last_Error() override { return test_.Kernel32("GetLastError", {}); }
+  int Remove(const std::string& path) override { return static_cast<int>(test_.Crt("remove", {test_.String(path)})); }
+  int Errno() override { return static_cast<int>(test_.machine.Read32(test_.Crt("_errno", {}))); }
+
+ private:
+  WindowsSideTest& test_;
+};
+
 TEST_F(WindowsSideTest, ReadOnlyAndHiddenFilesAsWindowsTreatsThem) {
   ServerFolder folder;
-  constexpr std::uint32_t kReadOnly = wine_attributes::kReadOnly, kHidden = wine_attributes::kHidden,
-                          kArchive = wine_attributes::kArchive;
-  const struct {
-    const char* name;
-    std::uint32_t marks;
-  } files[] = {{"plain.txt", 0}, {"read-only.txt", kReadOnly}, {"hidden.txt", kHidden}};
-  for (const auto& file : files) {
-    folder.Write(file.name, file.name);
-    folder.Write(std::string("data/") + file.name, "old");
-    for (const std::string& path : {folder.Path() + "/" + file.name, folder.Path() + "/data/" + file.name}) {
-      ASSERT_TRUE(wine_attributes::Set_Attributes(path, file.marks)) << path;
-    }
-  }
-  const struct {
-    const char* path;
-    std::uint32_t attributes;
-    std::uint32_t error;
-  } queries[] = {
-      {"plain.txt", kArchive, 0},
-      {"read-only.txt", kArchive | kReadOnly, 0},
-      {"hidden.txt", kArchive | kHidden, 0},
-      {"data", wine_attributes::kDirectory, 0},
-      {"absent.txt", 0xFFFFFFFF, 2},
-      {"nowhere\\absent.txt", 0xFFFFFFFF, 3},
-  };
-  for (const auto& query : queries) {
-    SCOPED_TRACE(query.path);
-    Kernel32("SetLastError", {0});
-    EXPECT_EQ(Kernel32("GetFileAttributesA", {String(query.path)}), query.attributes);
-    EXPECT_EQ(Kernel32("GetLastError", {}), query.error);
-  }
-
-  const struct {
-    const char* what;
-    const char* source;
-    const char* target;
-    bool fail_if_exists;
-    std::uint32_t error;           // 0: the copy succeeds
-    std::uint32_t new_attributes;  // of the target, when the copy succeeds
-  } copies[] = {
-      {"a read-only source", "read-only.txt", "data\\ro-copy.txt", false, 0, kArchive | kReadOnly},
-      {"a hidden source", "hidden.txt", "data\\hidden-copy.txt", false, 0, kArchive | kHidden},
-      {"over a plain file, from a read-only source", "read-only.txt", "data\\plain.txt", false, 0, kArchive | kReadOnly},
-      {"over a read-only file", "plain.txt", "data\\read-only.txt", false, 5, 0},
-      {"over a hidden file", "plain.txt", "data\\hidden.txt", false, 5, 0},
-      {"over a read-only file, overwriting refused", "plain.txt", "data\\read-only.txt", true, 80, 0},
-  };
-  for (const auto& copy : copies) {
-    SCOPED_TRACE(copy.what);
-    Kernel32("SetLastError", {0});
-    const std::uint32_t target = String(copy.target);
-    EXPECT_EQ(Kernel32("CopyFileA", {String(copy.source), target, copy.fail_if_exists}), copy.error == 0 ? 1u : 0u);
-    EXPECT_EQ(Kernel32("GetLastError", {}), copy.error);
-    if (copy.error == 0) {
-      EXPECT_EQ(Kernel32("GetFileAttributesA", {target}), copy.new_attributes);
-    }
-  }
-  EXPECT_EQ(folder.Read("data/read-only.txt"), "old");
-  EXPECT_EQ(folder.Read("data/hidden.txt"), "old");
-
-  // remove: refused on a read-only file, done once the attribute is cleared.
-  const std::uint32_t read_only = String("data\\read-only.txt");
-  EXPECT_EQ(Crt("remove", {read_only}), 0xFFFFFFFFu);
-  EXPECT_EQ(machine.Read32(Crt("_errno", {})), 13u) << "EACCES";
-  EXPECT_TRUE(folder.Exists("data/read-only.txt"));
-  EXPECT_EQ(Kernel32("SetFileAttributesA", {read_only, wine_attributes::kNormal}), 1u);
-  EXPECT_EQ(Kernel32("GetFileAttributesA", {read_only}), kArchive);
-  EXPECT_EQ(Crt("remove", {read_only}), 0u);
-  EXPECT_FALSE(folder.Exists("data/read-only.txt"));
-  EXPECT_EQ(Crt("remove", {String("data\\hidden.txt")}), 0u) << "hidden does not stop a deletion";
-  // Only the two bits asked for change.
-  const std::uint32_t hidden_copy = String("data\\hidden-copy.txt");
-  EXPECT_EQ(Kernel32("SetFileAttributesA", {hidden_copy, kArchive | kReadOnly | kHidden}), 1u);
-  EXPECT_EQ(Kernel32("GetFileAttributesA", {hidden_copy}), kArchive | kReadOnly | kHidden);
-  EXPECT_EQ(Kernel32("SetFileAttributesA", {String("absent.txt"), kArchive}), 0u);
-  EXPECT_EQ(Kernel32("GetLastError", {}), 2u);
+  EmulatedFileCalls windows(*this);
+  Expect_Windows_File_Rules(windows, folder);
 }
 
 TEST_F(WindowsSideTest, TextModeFilesWriteLineFeedsAsCrLfAndTheConsoleKeepsTheBytes) {
