@@ -1,5 +1,31 @@
 #include "wine_file_attributes.h"
 
+#ifdef _WIN32
+// On Windows (and under Wine) the attributes are the system's own.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace wine_attributes {
+
+std::uint32_t Attributes_Of(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+
+bool Set_Attributes(const std::string& path, std::uint32_t attributes) {
+  const std::uint32_t settable = attributes & (kReadOnly | kHidden | kSystem | kArchive);
+  return SetFileAttributesA(path.c_str(), settable == 0 ? kNormal : settable) != 0;
+}
+
+bool Refuses_Replacement(const std::string& path) {
+  const std::uint32_t attributes = Attributes_Of(path);
+  return attributes != kInvalid && (attributes & kDirectory) == 0 && (attributes & (kReadOnly | kHidden)) != 0;
+}
+
+bool Is_Read_Only_File(const std::string& path) {
+  const std::uint32_t attributes = Attributes_Of(path);
+  return attributes != kInvalid && (attributes & kDirectory) == 0 && (attributes & kReadOnly) != 0;
+}
+
+}  // namespace wine_attributes
+#else
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -70,3 +96,4 @@ bool Is_Read_Only_File(const std::string& path) {
 }
 
 }  // namespace wine_attributes
+#endif

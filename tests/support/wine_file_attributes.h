@@ -1,7 +1,8 @@
-// Windows file attributes as Wine keeps them on Linux, for the tests and the emulator's
-// Windows side: a file is read-only when no one may write it; hidden and system are the text
-// "0x2", "0x4" or "0x6" in the extended attribute user.DOSATTRIB. Wine itself lets a copy
-// replace a hidden file, where Windows refuses: that rule lives in the stand-ins only.
+// Windows file attributes for the tests and the emulator's Windows side. On Linux as Wine
+// keeps them: a file is read-only when no one may write it; hidden and system are the text
+// "0x2", "0x4" or "0x6" in the extended attribute user.DOSATTRIB. On Windows (and under Wine)
+// the system's own. Wine itself lets a copy replace a hidden file, where Windows refuses:
+// that rule lives in the stand-ins only.
 #pragma once
 
 #include <cstdint>
