@@ -27,7 +27,7 @@
 #include "file_bytes.h"
 #include "fuzz_input.h"
 #include "host/host_binding.h"
-#include "plugin_twin.h"
+#include "loaded_plugin.h"
 #include "rotation/level_rotation.h"
 #include "rotation/map_catalogue.h"
 #include "server_folder.h"  // Version_Content

@@ -2,7 +2,8 @@
 # The plug-in at work, end to end on this machine: checks a scratch copy of the example
 # server folder (examples/server) with harvane-check, then runs the Linux twin of the
 # plug-in in it with harvane-host over several plays of two maps, so the counts are
-# announced, version 1 is staged and the versions rotate in data.
+# announced, version 1 is staged and the versions rotate in data; then asks the checker what
+# the next plays load, from what data holds.
 # Run by `make` after the builds; uses the native build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,5 +35,10 @@ echo
 echo
 echo "=== the game log the plug-in wrote: $(ls "$server"/gamelog_*.txt)"
 cat "$server"/gamelog_*.txt
+echo
+echo "=== harvane-check --status --plan 3 $server: what the next plays load, from what data holds now"
+echo
+"$build/harvane-check" --status --plan 3 "$server"
+
 echo
 echo "The server folder of this run stays in $server."

@@ -23,6 +23,7 @@ shift
 # Wine takes an absolute prefix only.
 mkdir -p "$(dirname "$prefix")"
 prefix=$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")
+runner=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 
 export WINEPREFIX=$prefix
 export WINEARCH=win32
@@ -70,6 +71,8 @@ case "${1:-}" in
   *)
     ensure_prefix
     wineserver -p 30 2>/dev/null || true  # already running: that one serves
+    # A test starts its fresh processes through this runner too (tests/support).
+    export HARVANE_WINE_RUNNER=$runner
     exec wine "$@"
     ;;
 esac

@@ -3,12 +3,9 @@
 #include "host/host_routines.h"
 #include "host_facts.h"
 #include "host_ini.h"
-
-#include <sys/mman.h>
-#include <sys/stat.h>
+#include "host_platform.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,11 +151,11 @@ void Place_Routines(const HostBuildFacts& build) {
 }  // namespace
 
 void Map_Host_Image(const Layout& layout) {
-  void* image = ::mmap(reinterpret_cast<void*>(kImageBegin), kImageEnd - kImageBegin,
-                       PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-  if (image != reinterpret_cast<void*>(kImageBegin)) {
+  std::string why;
+  void* image = platform::Reserve_Fixed(kImageBegin, kImageEnd - kImageBegin, why);
+  if (image == nullptr) {
     std::fprintf(stderr, "substitute host: cannot map the host image at 0x%lx: %s\n",
-                 static_cast<unsigned long>(kImageBegin), std::strerror(errno));
+                 static_cast<unsigned long>(kImageBegin), why.c_str());
     std::abort();
   }
   mapped = true;

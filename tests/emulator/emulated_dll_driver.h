@@ -48,6 +48,7 @@ class EmulatedDllDriver : public PluginDriver {
   HostBlockReport Host_Blocks() override;
   std::vector<IniRelease> Ini_Releases() override;
   std::uint32_t Extension_Export_Address(const std::string& name) override;
+  bool On_Windows() const override { return true; }
   void Set_Command_Cell(std::size_t offset, std::uint32_t value) override;
 
   // Beyond what a scenario needs.

@@ -1,10 +1,14 @@
 #include "fault_scenarios.h"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
@@ -64,9 +68,17 @@ std::string Start_Console(const Settings& settings) {
   return (any_set ? kNoticeLine : "") + counts + kStagingOpening + staging;
 }
 
+namespace fs = std::filesystem;
+
 void Remove_Tree(const ServerFolder& folder, const std::string& relative) {
-  const std::string command = "rm -rf '" + folder.Path() + "/" + relative + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  std::error_code error;
+  fs::remove_all(folder.Path() + "/" + relative, error);
+  ASSERT_FALSE(error) << "cannot remove " << relative << ": " << error.message();
+}
+
+void Make_Folder(const std::string& path) {
+  std::error_code error;
+  ASSERT_TRUE(fs::create_directory(path, error)) << "cannot make the folder " << path << ": " << error.message();
 }
 
 // Attach, version query, load.
@@ -99,11 +111,18 @@ void Expect_Version_Files_Intact(const ServerFolder& folder, const std::vector<s
 
 // Where one copy is made to fail: a row, and the version that copy reads.
 struct FaultSite {
+  FaultSite(const ServerFolder& server, const ExpectedRow& row, int read_version)
+      : folder(server), map(row), version(read_version) {}
+
   const ServerFolder& folder;
   const ExpectedRow& map;
   int version;
+#if defined(_WIN32)
+  std::unique_ptr<HeldOpenFile> held;
+#else
   std::unique_ptr<RunningProgram> program;
   std::string program_bytes;
+#endif
 
   std::string Full(const std::string& relative) const { return folder.Path() + "/" + relative; }
 };
@@ -148,16 +167,37 @@ void Remove_Folder_At_Data_File(FaultSite& site) { Remove_Tree(site.folder, Data
 // 5: a folder where the version's level file should be.
 void Put_Folder_At_Version_File(FaultSite& site) {
   site.folder.Remove(Version_File(site.map, site.version));
-  ASSERT_EQ(::mkdir(site.Full(Version_File(site.map, site.version)).c_str(), 0755), 0);
+  Make_Folder(site.Full(Version_File(site.map, site.version)));
 }
 void Expect_Version_File_Folder_Kept(const FaultSite& site) {
   EXPECT_TRUE(Is_Directory(site.Full(Version_File(site.map, site.version))));
 }
 void Replace_Folder_With_Version_File(FaultSite& site) {
-  ::rmdir(site.Full(Version_File(site.map, site.version)).c_str());
+  std::error_code error;
+  fs::remove(site.Full(Version_File(site.map, site.version)), error);
   Restore_Version_File(site);
 }
 
+// 5: the level file in data is read-only (permission bits obeyed).
+const char kInPlay[] = "the version in play\n";
+void Make_Data_File_Read_Only(FaultSite& site) {
+  site.folder.Write(Data_File(site.map), kInPlay);
+  ASSERT_TRUE(Make_Read_Only(site.Full(Data_File(site.map))));
+}
+void Expect_Data_File_Kept(const FaultSite& site) { EXPECT_EQ(site.folder.Read(Data_File(site.map)), kInPlay); }
+void Make_Data_File_Writable(FaultSite& site) { Make_Writable(site.Full(Data_File(site.map))); }
+
+#if defined(_WIN32)
+// 32: the level file in data is held open by another program, which shares it with no one.
+void Hold_Data_File_Open(FaultSite& site) {
+  site.folder.Remove(Data_File(site.map));
+  site.held = std::make_unique<HeldOpenFile>(site.Full(Data_File(site.map)), kInPlay);
+  ASSERT_TRUE(site.held->Held()) << "could not hold the level file open";
+}
+void Expect_Held_File_Untouched(const FaultSite& site) { EXPECT_EQ(site.held->Content(), kInPlay); }
+void Let_Go_Of_Data_File(FaultSite& site) { site.held.reset(); }
+
+#else
 // 5: a version file nobody may read (permission bits obeyed).
 void Make_Version_File_Unreadable(FaultSite& site) {
   ASSERT_EQ(::chmod(site.Full(Version_File(site.map, site.version)).c_str(), 0), 0);
@@ -172,15 +212,6 @@ void Make_Version_File_Readable(FaultSite& site) {
   ::chmod(site.Full(Version_File(site.map, site.version)).c_str(), 0644);
   EXPECT_EQ(site.folder.Read(Version_File(site.map, site.version)), Version_Content(site.map.key, site.version));
 }
-
-// 5: the level file in data is read-only (permission bits obeyed).
-const char kInPlay[] = "the version in play\n";
-void Make_Data_File_Read_Only(FaultSite& site) {
-  site.folder.Write(Data_File(site.map), kInPlay);
-  ASSERT_EQ(::chmod(site.Full(Data_File(site.map)).c_str(), 0444), 0);
-}
-void Expect_Data_File_Kept(const FaultSite& site) { EXPECT_EQ(site.folder.Read(Data_File(site.map)), kInPlay); }
-void Make_Data_File_Writable(FaultSite& site) { ::chmod(site.Full(Data_File(site.map)).c_str(), 0644); }
 
 // 32: the level file in data is a running program's file.
 void Link_Data_File_To_Running_Program(FaultSite& site) {
@@ -222,6 +253,8 @@ void Expect_Link_Loop_Kept(const FaultSite& site) {
   EXPECT_TRUE(Is_Link_To(site.Full(Data_File(site.map)), site.map.level_file_name));
 }
 
+#endif
+
 const CopyFault kCopyFaults[] = {
     {"version file missing", 2, Remove_Version_File, Expect_Version_Folder_Empty, Restore_Version_File},
     {"version folder missing", 3, Remove_Version_Folder, Expect_No_Version_Folder, Restore_Version_File},
@@ -229,13 +262,20 @@ const CopyFault kCopyFaults[] = {
      Remove_Folder_At_Data_File},
     {"a folder where the version file should be", 5, Put_Folder_At_Version_File, Expect_Version_File_Folder_Kept,
      Replace_Folder_With_Version_File},
+    {"read-only level file in data", 5, Make_Data_File_Read_Only, Expect_Data_File_Kept, Make_Data_File_Writable},
+#if defined(_WIN32)
+    {"level file held open without sharing", 32, Hold_Data_File_Open, Expect_Held_File_Untouched,
+     Let_Go_Of_Data_File},
+#else
+    // Windows has no permission that forbids its owner to read a file; a full disk and link
+    // loops cannot be made there without administrative rights.
     {"unreadable version file", 5, Make_Version_File_Unreadable, Expect_Version_File_Kept_Unreadable,
      Make_Version_File_Readable},
-    {"read-only level file in data", 5, Make_Data_File_Read_Only, Expect_Data_File_Kept, Make_Data_File_Writable},
     {"level file held by a running program", 32, Link_Data_File_To_Running_Program,
      Expect_Running_Program_Untouched, Unlink_Running_Program},
     {"disk full", 112, Link_Data_File_To_Full_Device, Expect_Full_Device_Link_Kept, Remove_Data_File_Link},
     {"level file is a link to itself", 31, Link_Data_File_To_Itself, Expect_Link_Loop_Kept, Remove_Data_File_Link},
+#endif
 };
 constexpr std::size_t kCopyFaultCount = sizeof kCopyFaults / sizeof kCopyFaults[0];
 
@@ -251,7 +291,7 @@ std::vector<std::unique_ptr<FaultSite>> Make_Faults(const ServerFolder& folder, 
   std::vector<std::unique_ptr<FaultSite>> sites;
   for (std::size_t fault = 0; fault < kCopyFaultCount; ++fault) {
     const ExpectedRow& map = kExpectedCatalogue[first_row + fault];
-    sites.push_back(std::unique_ptr<FaultSite>(new FaultSite{folder, map, version, nullptr, {}}));
+    sites.push_back(std::unique_ptr<FaultSite>(new FaultSite(folder, map, version)));
     SCOPED_TRACE(kCopyFaults[fault].what);
     kCopyFaults[fault].make(*sites.back());
   }
@@ -365,7 +405,7 @@ void Rotation_Meets_Every_Copy_Failure(PluginDriver& driver, ServerFolder& folde
 void Data_Folder_Missing_At_Start(PluginDriver& driver, ServerFolder& folder) {
   Lay_Out(folder, kThreeMaps);
   const std::string settings_text = folder.Read("Harvane.ini");
-  ASSERT_EQ(::rmdir((folder.Path() + "/data").c_str()), 0);
+  Remove_Tree(folder, "data");
   Load(driver);
   const HostBlockReport loaded = driver.Host_Blocks();
   EXPECT_TRUE(driver.Set_Script_Commands(kSize, kVersion));
@@ -405,7 +445,7 @@ void Data_Folder_Removed_While_Running(PluginDriver& driver, ServerFolder& folde
     EXPECT_EQ(driver.Take_Console(), play.console) << play.map.map_file_name;
   }
   EXPECT_FALSE(folder.Exists("data")) << "a failed copy made the folder";
-  ASSERT_EQ(::mkdir((folder.Path() + "/data").c_str(), 0755), 0);
+  Make_Folder(folder.Path() + "/data");
   driver.Level_Loaded(complex.map_file_name);
   EXPECT_EQ(driver.Take_Console(), Rotated(complex, 1));
   EXPECT_EQ(folder.Read(Data_File(complex)), Version_Content("Complex", 1));
@@ -415,6 +455,8 @@ void Data_Folder_Removed_While_Running(PluginDriver& driver, ServerFolder& folde
   Expect_Blocks_Back(driver, loaded);
 }
 
+#if !defined(_WIN32)
+// (Linux only: Windows lets a read-only folder take new files.)
 // A read-only data folder that still holds a read-only staged copy of an earlier run. The
 // copy cannot be deleted from the folder, but once its read-only mark is cleared the staging
 // copy replaces it in place: today's counts are read, never the earlier ones. No new file may
@@ -445,6 +487,7 @@ void Read_Only_Data_Folder(PluginDriver& driver, ServerFolder& folder) {
   EXPECT_EQ(driver.Ini_Releases().size(), 1u);
   Expect_Blocks_Back(driver, loaded);
 }
+#endif
 
 // A folder (with a file of the administrator's) where the staged settings copy goes: it is
 // neither deleted nor written; the host reads no counts from it; nothing is staged.
@@ -476,10 +519,7 @@ void Log_File_Cannot_Be_Opened(PluginDriver& driver, ServerFolder& folder, const
   EXPECT_EQ(driver.Take_Console(), Start_Console(kThreeMaps));
   EXPECT_EQ(folder.Read(Data_File(Map_Keyed("Complex"))), Version_Content("Complex", 1));
   driver.Unload();
-  struct stat status {};
-  const bool log_written = ::lstat((folder.Path() + "/" + Today_Log_File(stem)).c_str(), &status) == 0 &&
-                           S_ISREG(status.st_mode);
-  EXPECT_FALSE(log_written);
+  EXPECT_FALSE(Is_Regular_File(folder.Path() + "/" + Today_Log_File(stem)));
   Expect_Blocks_Back(driver, loaded);
 }
 
@@ -778,7 +818,9 @@ const DriverScenario kFaultScenarios[] = {
     {"rotation meets every copy failure", HostSetup{}, Rotation_Meets_Every_Copy_Failure},
     {"data folder missing at start", HostSetup{}, Data_Folder_Missing_At_Start},
     {"data folder removed while running", HostSetup{}, Data_Folder_Removed_While_Running},
+#if !defined(_WIN32)
     {"read-only data folder", HostSetup{}, Read_Only_Data_Folder},
+#endif
     {"a folder where the staged settings go", HostSetup{}, Folder_Where_The_Staged_Settings_Go},
     {"log file in a missing folder", Log_Stem(kStemInMissingFolder), Log_In_Missing_Folder},
     {"a folder where the log file goes", HostSetup{}, Folder_Where_The_Log_File_Goes},

@@ -25,7 +25,7 @@
 #include "expected_console.h"
 #include "file_bytes.h"
 #include "output_capture.h"
-#include "plugin_twin.h"
+#include "loaded_plugin.h"
 #include "server_folder.h"  // Version_Content
 #include "substitute_host.h"
 
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   double seconds = 0;
   {
     OutputCapture console(stdout);
-    substitute_host::PluginTwin twin(HARVANE_TWIN_LIBRARY);
+    substitute_host::LoadedPlugin twin(HARVANE_PLUGIN_LIBRARY);
     live_at_attach = substitute_host::Allocator_Report().live_blocks;
     if (!twin.Check_Version(records)) Fail("the version query answered false");
     twin.Plugin_Load(extension_library, records);

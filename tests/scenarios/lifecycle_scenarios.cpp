@@ -95,8 +95,11 @@ void Whole_Life(PluginDriver& driver, ServerFolder& folder) {
   EXPECT_EQ(folder.Read("data/C&C_Walls.ldd"), Version_Content("Walls", 1));
   EXPECT_EQ(folder.Read("data/m01.ldd"), Version_Content("M01", 1));
   EXPECT_EQ(folder.Read("data/TEMPHarvane.ini"), folder.Read("Harvane.ini"));
+  // One line, "[hh:mm:ss] _GENERAL <notice>", written in text mode.
   const std::string log = folder.Read(Today_Log_File("gamelog"));
-  EXPECT_NE(log.find("] _GENERAL New settings detected and loaded from Harvane.ini!"), std::string::npos) << log;
+  EXPECT_EQ(log.substr(std::min<std::size_t>(log.size(), 10)),
+            " _GENERAL New settings detected and loaded from Harvane.ini!" + Text_Line_End(driver.On_Windows()))
+      << log;
   for (const auto& cell : kCells) {
     EXPECT_EQ(driver.Command_Cell(cell.offset), driver.Extension_Export_Address(cell.name)) << cell.name;
   }

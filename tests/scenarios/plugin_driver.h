@@ -67,4 +67,7 @@ class PluginDriver {
   virtual std::uint32_t Extension_Export_Address(const std::string& name) = 0;
   // Plants a value in a cell of the host's commands table, as the host might have.
   virtual void Set_Command_Cell(std::size_t offset, std::uint32_t value) = 0;
+
+  // Whether the plug-in runs on a Windows runtime, real or emulated, rather than as the Linux twin.
+  virtual bool On_Windows() const = 0;
 };

@@ -10,6 +10,9 @@ inline std::string Log_Date(const std::tm& local) {
          std::to_string(local.tm_year + 1900);
 }
 
+// Windows' runtime writes a text file's line end as CR LF, the Linux twin's as LF.
+inline std::string Text_Line_End(bool on_windows) { return on_windows ? "\r\n" : "\n"; }
+
 // Today's log file for `stem`, relative to the server folder.
 inline std::string Today_Log_File(const std::string& stem) {
   const std::time_t now = std::time(nullptr);

@@ -20,4 +20,5 @@ class OutputCapture {
   int saved_fd_;
   std::FILE* sink_;
   long taken_ = 0;
+  std::string sink_name_;  // Windows: the capture's file is read back by name
 };

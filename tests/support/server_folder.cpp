@@ -1,52 +1,69 @@
 #include "server_folder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
+#include <system_error>
 
 #include "file_bytes.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-void Make_Folders_For(const std::string& path) {
-  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    ::mkdir(path.substr(0, slash).c_str(), 0755);
+// A new, empty folder in the system's temporary folder.
+fs::path Make_Unique_Folder(const std::string& stem) {
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = fs::temp_directory_path() / (stem + std::to_string(random() % 1000000000u));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) return candidate;
   }
+  throw std::runtime_error("cannot create a server folder");
 }
 
-void Remove_Tree(const std::string& path) {
-  const std::string command = "rm -rf '" + path + "'";
-  if (std::system(command.c_str()) != 0) {
-    // Leaving a temporary folder behind is not worth failing a test for.
+// Read-only files and folders stop a removal (on Windows even the super-user's): give every
+// entry its owner's write permission back first.
+void Remove_Tree(const fs::path& root) {
+  std::error_code error;
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, error);
+  for (fs::recursive_directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
+    std::error_code ignored;
+    if (!entry->is_symlink(ignored)) fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
   }
+  fs::remove_all(root, error);  // a temporary folder left behind is not worth failing a test for
 }
 
 }  // namespace
 
 ServerFolder::ServerFolder() {
-  char cwd[4096];
-  if (::getcwd(cwd, sizeof cwd) != nullptr) previous_folder_ = cwd;
-  char pattern[] = "/tmp/harvane-server-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot create a server folder");
-  path_ = pattern;
-  if (::chdir(path_.c_str()) != 0) throw std::runtime_error("cannot enter the server folder");
-  ::mkdir("data", 0755);
+  std::error_code error;
+  previous_folder_ = fs::current_path(error).string();
+  path_ = Make_Unique_Folder("harvane-server-").string();
+  fs::current_path(path_, error);
+  if (error) throw std::runtime_error("cannot enter the server folder " + path_);
+  fs::create_directory("data", error);
+}
+
+ServerFolder::ServerFolder(const std::string& kept_path) : path_(kept_path) {
+  std::error_code error;
+  previous_folder_ = fs::current_path(error).string();
+  fs::current_path(path_, error);
+  if (error) throw std::runtime_error("cannot enter the server folder " + path_);
 }
 
 ServerFolder::~ServerFolder() {
-  if (!previous_folder_.empty() && ::chdir(previous_folder_.c_str()) != 0) {
-    // The folder is removed all the same.
-  }
-  ::chmod((path_ + "/data").c_str(), 0755);
-  Remove_Tree(path_);
+  std::error_code error;
+  if (!previous_folder_.empty()) fs::current_path(previous_folder_, error);
+  if (!kept_) Remove_Tree(path_);
 }
 
 void ServerFolder::Write(const std::string& relative_path, const std::string& content) const {
-  const std::string full = path_ + "/" + relative_path;
-  Make_Folders_For(full);
+  const fs::path full = fs::path(path_) / relative_path;
+  std::error_code error;
+  fs::create_directories(full.parent_path(), error);
   std::ofstream out(full, std::ios::binary | std::ios::trunc);
   out << content;
 }
@@ -56,11 +73,14 @@ std::string ServerFolder::Read(const std::string& relative_path) const {
 }
 
 bool ServerFolder::Exists(const std::string& relative_path) const {
-  struct stat status {};
-  return ::stat((path_ + "/" + relative_path).c_str(), &status) == 0;
+  std::error_code error;
+  return fs::exists(fs::path(path_) / relative_path, error);
 }
 
-void ServerFolder::Remove(const std::string& relative_path) const { ::unlink((path_ + "/" + relative_path).c_str()); }
+void ServerFolder::Remove(const std::string& relative_path) const {
+  std::error_code error;
+  fs::remove(fs::path(path_) / relative_path, error);
+}
 
 void ServerFolder::Write_Versions(const std::string& key, const std::string& level_file, int versions) const {
   for (int version = 1; version <= versions; ++version) {
@@ -73,4 +93,3 @@ void ServerFolder::Write_Settings(const std::vector<std::pair<std::string, std::
   for (const auto& [key, value] : general) text += key + "=" + value + "\n";
   Write("Harvane.ini", text);
 }
-

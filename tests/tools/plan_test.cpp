@@ -26,9 +26,11 @@ RowReport Row(std::int32_t count, const std::vector<std::int32_t>& missing = {})
 }
 
 // "1 2 3*": the loaded versions, '*' where the planned copy failed, '-' for nothing copied.
-std::string Plays(const RowReport& row, int plays) {
+// `holding` 0: from a server start; otherwise from a running server whose data holds it.
+std::string Plays(const RowReport& row, int plays, std::int32_t holding = 0) {
+  const harvane_check::PlanStart start = holding == 0 ? harvane_check::Server_Start(row) : harvane_check::Data_Holding(holding);
   std::string text;
-  for (const auto& play : Plan_Plays(row, plays)) {
+  for (const auto& play : Plan_Plays(row, plays, start)) {
     if (!text.empty()) text += ' ';
     text += play.loaded == 0 ? "-" : std::to_string(play.loaded);
     if (play.loaded != 0 && !play.as_planned) text += '*';
@@ -41,13 +43,16 @@ struct PlanCase {
   RowReport row;
   int plays;
   const char* expected;
+  std::int32_t holding = 0;
 };
 
 void PrintTo(const PlanCase& param, std::ostream* out) { *out << '"' << param.what << '"'; }
 
 class PlanTest : public ::testing::TestWithParam<PlanCase> {};
 
-TEST_P(PlanTest, FollowsThePlugInsRotation) { EXPECT_EQ(Plays(GetParam().row, GetParam().plays), GetParam().expected) << GetParam().what; }
+TEST_P(PlanTest, FollowsThePlugInsRotation) {
+  EXPECT_EQ(Plays(GetParam().row, GetParam().plays, GetParam().holding), GetParam().expected) << GetParam().what;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, PlanTest,
@@ -58,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"a missing version leaves the one before in data", Row(3, {2}), 6, "1 1* 3 1 1* 3"},
                       PlanCase{"two missing in a row", Row(4, {2, 3}), 5, "1 1* 1* 4 1"},
                       PlanCase{"version 1 missing: the first play loads what data held", Row(2, {1}), 5, "- 2 2* 2 2*"},
-                      PlanCase{"every version missing", Row(2, {1, 2}), 3, "- - -"}));
+                      PlanCase{"every version missing", Row(2, {1, 2}), 3, "- - -"},
+                      PlanCase{"data holding version 2 goes on from it", Row(3), 4, "2 3 1 2", 2},
+                      PlanCase{"data holding the last version wraps to 1", Row(3), 3, "3 1 2", 3},
+                      PlanCase{"going on from data past a missing version", Row(4, {3}), 5, "2 2* 4 1 2", 2},
+                      PlanCase{"data holding the only version", Row(1), 3, "1 1 1", 1}));
 
 TEST(Plan, HugeCountAdvancesWithoutWrapping) {
   RowReport row;

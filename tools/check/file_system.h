@@ -26,6 +26,20 @@ std::vector<std::string> Folder_Names(const std::string& folder);
 // no one may write the file, hidden where Wine recorded it (extended attribute user.DOSATTRIB).
 std::string Marks_Against_Replacement(const std::string& path);
 // The whole content of a file, or nothing when it cannot be read.
+enum class ReadOutcome { Read, Missing, Unreadable, Changing };
+
+struct FileRead {
+  ReadOutcome outcome;
+  std::string content;  // with Read only
+};
+
+// Reads a file that a running server may be replacing, twice, a moment apart: two reads that
+// differ, or a size or time of last write that moves meanwhile, make it Changing.
+FileRead Read_Steady(const std::string& path);
+// The whole content of a file, or nothing when it cannot be read. On Windows the file is
+// opened sharing reading, writing and deletion, so a running server copying over it is never
+// hindered; on Linux, where nothing locks a file, a plain read is as harmless. Either way it
+// is closed before this returns.
 std::optional<std::string> Read_File(const std::string& path);
 
 // A path written with backslashes (the plug-in's form) in this platform's form.

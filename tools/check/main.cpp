@@ -1,12 +1,17 @@
-// harvane-check [--plan N] [SERVER_DIR]: checks a server folder's Harvane.ini, data folder
-// and version folders before the server starts. Exit status: 0 all well, 1 warnings only,
-// 2 errors (or a command line that cannot be followed).
+// harvane-check [--status] [--plan N] [SERVER_DIR]: checks a server folder's Harvane.ini, data
+// folder and version folders before the server starts, and tells a running server's next
+// plays. Exit status: 0 all well, 1 warnings only, 2 errors (or a command line that cannot be
+// followed).
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "check/file_system.h"
+#include "check/folder_path.h"
 #include "check/report.h"
 #include "check/server_check.h"
+#include "check/server_status.h"
 #include "check/settings_reader.h"
 
 namespace {
@@ -14,10 +19,13 @@ namespace {
 constexpr int kMostPlays = 1000;
 
 const char kUsage[] =
-    "Usage: harvane-check [--plan N] [SERVER_DIR]\n"
+    "Usage: harvane-check [--status] [--plan N] [SERVER_DIR]\n"
     "Checks the server folder SERVER_DIR (default: the current folder) for the Harvane plug-in:\n"
     "Harvane.ini, the data folder and the level file of every configured map version.\n"
-    "  --plan N   also list, per configured map, the versions its next N plays load (1 to 1000)\n"
+    "  --status   also tell, per configured map, which version's level file data holds now:\n"
+    "             the one its next play loads (reads only; a running server is not hindered)\n"
+    "  --plan N   also list, per configured map, the versions its next N plays load (1 to 1000),\n"
+    "             from a server start, or with --status from the version data holds now\n"
     "  --help     show this text\n"
     "Exit status: 0 all well, 1 warnings only, 2 errors.\n";
 
@@ -32,11 +40,16 @@ int main(int argc, char** argv) {
   std::string folder;
   bool folder_given = false;
   int plays = 0;
+  bool status_wanted = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--help" || argument == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (argument == "--status") {
+      status_wanted = true;
+      continue;
     }
     if (argument == "--plan" || argument.rfind("--plan=", 0) == 0) {
       std::string value;
@@ -59,12 +72,21 @@ int main(int argc, char** argv) {
     folder_given = true;
   }
   if (!folder_given) folder = ".";
-  if (harvane_check::Kind_Of(folder) != harvane_check::PathKind::Folder) {
+  const std::string access = harvane_check::Folder_For_Access(folder);
+  if (harvane_check::Kind_Of(access) != harvane_check::PathKind::Folder) {
     std::fprintf(stderr, "harvane-check: %s is not a folder\n", folder.c_str());
     return 2;
   }
-  const harvane_check::ServerReport report = harvane_check::Check_Server_Folder(folder);
-  std::fputs(harvane_check::Format_Report(report, plays).c_str(), stdout);
+  harvane_check::ServerReport report = harvane_check::Check_Server_Folder(access);
+  report.folder = folder;  // as the administrator wrote it
+  std::optional<harvane_check::ServerStatus> status;
+  if (status_wanted) {
+    status = harvane_check::Read_Server_Status(access, report);
+    for (harvane_check::Finding& finding : harvane_check::Status_Findings(*status, report)) {
+      report.findings.push_back(std::move(finding));
+    }
+  }
+  std::fputs(harvane_check::Format_Report(report, plays, status ? &*status : nullptr).c_str(), stdout);
   std::fflush(stdout);
   return report.Exit_Status();
 }

@@ -4,10 +4,14 @@
 
 namespace harvane_check {
 
-std::vector<PlannedPlay> Plan_Plays(const RowReport& row, int plays) {
+PlanStart Server_Start(const RowReport& row) { return {1, row.Version_Present(1) ? 1 : 0}; }
+
+PlanStart Data_Holding(std::int32_t version) { return {version, version}; }
+
+std::vector<PlannedPlay> Plan_Plays(const RowReport& row, int plays, PlanStart start) {
   std::vector<PlannedPlay> plan;
-  std::int32_t cursor = 1;  // the version last copied or attempted, as the plug-in keeps it
-  std::int32_t in_data = row.Version_Present(1) ? 1 : 0;
+  std::int32_t cursor = start.cursor;
+  std::int32_t in_data = start.in_data;
   for (int play = 0; play < plays; ++play) {
     plan.push_back({in_data, in_data == cursor});
     // The plug-in rotates only maps with two versions or more.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include "check/plan.h"
 
@@ -40,8 +41,22 @@ const char* State_Words(VersionState state) {
   return "";
 }
 
-void Append_Plan(std::string& out, const ServerReport& report, int plays) {
-  out += "\nNext " + Plural(static_cast<std::size_t>(plays), "play") + " of each configured map, from a server start:\n";
+void Append_Status(std::string& out, const ServerReport& report, const ServerStatus& status) {
+  out += "\nWhat the next play of each configured map loads, as data holds now:\n";
+  if (!report.data_found) {
+    out += "  nothing to tell: the data folder is missing\n";
+    return;
+  }
+  if (report.Configured_Maps() == 0) out += "  none: no map has a count above 0\n";
+  for (std::size_t row = 0; row < kMapCount; ++row) {
+    if (report.rows[row].count <= 0) continue;
+    out += "  " + Padded(MapCatalogue[row].display_name, 14) + Status_Text(status[row], MapCatalogue[row]) + "\n";
+  }
+}
+
+void Append_Plan(std::string& out, const ServerReport& report, int plays, const ServerStatus* status) {
+  out += "\nNext " + Plural(static_cast<std::size_t>(plays), "play") + " of each configured map, " +
+         (status ? "from the version data holds now:\n" : "from a server start:\n");
   if (report.Configured_Maps() == 0) {
     out += "  none: no map has a count above 0\n";
     return;
@@ -52,7 +67,12 @@ void Append_Plan(std::string& out, const ServerReport& report, int plays) {
     if (map_row.count <= 0) continue;
     std::string line = "  " + Padded(MapCatalogue[row].display_name, 14) +
                        Padded("(" + Plural(static_cast<std::size_t>(map_row.count), "version") + ")", 16);
-    for (const PlannedPlay& play : Plan_Plays(map_row, plays)) {
+    const std::optional<PlanStart> start = status ? Plan_Start_Now((*status)[row]) : Server_Start(map_row);
+    if (!start) {
+      out += line + " not known: data holds no single version of it\n";
+      continue;
+    }
+    for (const PlannedPlay& play : Plan_Plays(map_row, plays, *start)) {
       line += ' ';
       line += play.loaded == 0 ? "-" : std::to_string(play.loaded);
       if (play.loaded == 0) {
@@ -81,7 +101,7 @@ std::string Describe_Versions(const RowReport& row) {
   return text;
 }
 
-std::string Format_Report(const ServerReport& report, int plays) {
+std::string Format_Report(const ServerReport& report, int plays, const ServerStatus* status) {
   std::string out = "Harvane check of " + report.folder + "\n\n";
   out += "  Harvane.ini  ";
   out += report.settings_found ? "found, " + Plural(report.general_entries, "entry", "entries") + " in [General]" : "MISSING";
@@ -101,7 +121,8 @@ std::string Format_Report(const ServerReport& report, int plays) {
     out += line + "\n";
   }
 
-  if (plays > 0) Append_Plan(out, report, plays);
+  if (status) Append_Status(out, report, *status);
+  if (plays > 0) Append_Plan(out, report, plays, status);
 
   out += "\n";
   if (report.findings.empty()) {

@@ -59,13 +59,6 @@ VersionSuffix Parse_Version_Suffix(const std::string& suffix, std::int32_t& vers
   return VersionSuffix::Version;
 }
 
-// The path the plug-in copies version `version` from, in this platform's form.
-std::string Source_Path(const MapEntry& map, std::int32_t version) {
-  char path[kSourcePathBufferSize];
-  Format_Version_Source_Path(map, version, path);
-  return Platform_Path(path);
-}
-
 std::string Folder_Of(const MapEntry& map, std::int32_t version) { return map.key + std::to_string(version); }
 
 class Checker {
@@ -458,6 +451,12 @@ int ServerReport::Configured_Maps() const {
 int ServerReport::Exit_Status() const {
   if (Errors() > 0) return 2;
   return Warnings() > 0 ? 1 : 0;
+}
+
+std::string Source_Path(const MapEntry& map, std::int32_t version) {
+  char path[kSourcePathBufferSize];
+  Format_Version_Source_Path(map, version, path);
+  return Platform_Path(path);
 }
 
 ServerReport Check_Server_Folder(const std::string& folder) { return Checker(folder).Run(); }

@@ -69,6 +69,10 @@ struct ServerReport {
   int Exit_Status() const;
 };
 
+// The path the plug-in copies version `version` of `map` from, relative to the server folder,
+// in this platform's form.
+std::string Source_Path(const MapEntry& map, std::int32_t version);
+
 // `folder` must exist; paths in the findings are relative to it, in this platform's form.
 ServerReport Check_Server_Folder(const std::string& folder);
 

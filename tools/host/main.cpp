@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/host_options.h"
-#include "plugin_twin.h"
+#include "loaded_plugin.h"
 #include "rotation/map_catalogue.h"
 #include "substitute_host.h"
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     for (const std::string& map : harvane_host::Read_Rotation_List(text)) plays.push_back(map);
   }
   if (!Is_Folder(options.server_folder)) return Refuse("the server folder " + options.server_folder + " does not exist");
-  const std::string plugin_library = options.plugin_library.empty() ? HARVANE_TWIN_LIBRARY : options.plugin_library;
+  const std::string plugin_library = options.plugin_library.empty() ? HARVANE_PLUGIN_LIBRARY : options.plugin_library;
   if (!Is_File(plugin_library)) return Refuse("no plug-in library at " + plugin_library);
   const std::string extension_library = Extension_Library_Path(options.extension_library);
   if (!Is_File(extension_library)) return Refuse("no extension library stand-in at " + extension_library);
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   records.Set_Log_File_Stem(options.log_file_stem);
 
   Say("loading the plug-in: process attach");
-  substitute_host::PluginTwin plugin(plugin_path);
+  substitute_host::LoadedPlugin plugin(plugin_path);
   const bool version_accepted = plugin.Check_Version(records);
   Say(std::string("SSGM_Check_Version: ") + (version_accepted ? "true" : "false") + ", built for host " +
       Plugin_Info(records, kHostVersionOffset));

@@ -1,7 +1,8 @@
-// Loads the Linux twin of the plug-in (libHarvane.so) and calls its exports the way the
-// plug-in host does, with the host's records laid out in this process's memory.
+// Loads the plug-in into this process — the Linux twin (libHarvane.so) on Linux, the shipped
+// Harvane.dll on Windows — and calls its exports the way the plug-in host does, with the
+// host's records laid out in this process's memory.
 //
-// Map the substitute host image (substitute_host.h) before constructing a PluginTwin: the
+// Map the substitute host image (substitute_host.h) before constructing a LoadedPlugin: the
 // library identifies the host build when it is loaded.
 #pragma once
 
@@ -38,14 +39,14 @@ struct HostRecords {
   char* stem_block_ = nullptr;
 };
 
-class PluginTwin {
+class LoadedPlugin {
  public:
-  // dlopen()s the library: its constructor delivers the process attach notice. Aborts with a
-  // message when the library or one of the seven exports cannot be found.
-  explicit PluginTwin(const std::string& library_path);
-  ~PluginTwin();  // the library stays loaded: the host never unloads a plug-in's code either
-  PluginTwin(const PluginTwin&) = delete;
-  PluginTwin& operator=(const PluginTwin&) = delete;
+  // Loads the library, which delivers its process attach notice. Aborts with a message when
+  // the library or one of the seven exports cannot be found.
+  explicit LoadedPlugin(const std::string& library_path);
+  ~LoadedPlugin();  // the library stays loaded: the host never unloads a plug-in's code either
+  LoadedPlugin(const LoadedPlugin&) = delete;
+  LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 
   bool Check_Version(HostRecords& records);
   void Plugin_Load(void* extension_library, HostRecords& records);

@@ -1,16 +1,17 @@
-// Drives the Linux twin (libHarvane.so) in this process against the substitute host.
-// Construct it in a fresh process: it maps the host image.
+// Drives the plug-in loaded into this very process against the substitute host: the Linux
+// twin (libHarvane.so) on Linux, the shipped Harvane.dll on Windows. Construct it in a fresh
+// process: it maps the host image.
 #pragma once
 
 #include <memory>
 
 #include "driver_scenario.h"
 #include "plugin_driver.h"
-#include "plugin_twin.h"
+#include "loaded_plugin.h"
 
-class TwinDriver : public PluginDriver {
+class InProcessDriver : public PluginDriver {
  public:
-  explicit TwinDriver(const HostSetup& setup);
+  explicit InProcessDriver(const HostSetup& setup);
 
   void Attach() override;
   bool Check_Version() override;
@@ -28,6 +29,11 @@ class TwinDriver : public PluginDriver {
   std::vector<IniRelease> Ini_Releases() override;
   std::uint32_t Extension_Export_Address(const std::string& name) override;
   void Set_Command_Cell(std::size_t offset, std::uint32_t value) override;
+#if defined(_WIN32)
+  bool On_Windows() const override { return true; }
+#else
+  bool On_Windows() const override { return false; }
+#endif
 
  private:
   template <typename Call>
@@ -35,7 +41,7 @@ class TwinDriver : public PluginDriver {
 
   HostSetup setup_;
   substitute_host::HostRecords records_;
-  std::unique_ptr<substitute_host::PluginTwin> twin_;
+  std::unique_ptr<substitute_host::LoadedPlugin> twin_;
   std::string console_;
   std::vector<MessageBoxRecord> boxes_;
   void* extension_library_ = nullptr;
@@ -44,5 +50,6 @@ class TwinDriver : public PluginDriver {
 // The stand-in extension library for a setup's missing exports.
 std::string Extension_Library_Path(const HostSetup& setup);
 
-// Runs `scenario` against the twin in a server folder of its own, each life in a fresh process.
-void Run_On_Twin_In_Fresh_Process(const DriverScenario& scenario);
+// Runs `scenario` against the loaded plug-in, each life of the server in a fresh process, in a
+// server folder of its own that the lives share.
+void Run_In_Process_In_Fresh_Process(const DriverScenario& scenario);

@@ -1,12 +1,11 @@
-#include "twin_driver.h"
-
-#include <dlfcn.h>
+#include "in_process_driver.h"
 
 #include <cstring>
 #include <utility>
 #include <sstream>
 
 #include "fresh_process.h"
+#include "host_platform.h"
 #include "output_capture.h"
 #include "substitute_host.h"
 
@@ -28,16 +27,23 @@ void Parse_Boxes(const std::string& error_output, std::vector<MessageBoxRecord>&
 
 }  // namespace
 
-void Run_On_Twin_In_Fresh_Process(const DriverScenario& scenario) {
-  // Made here, so it outlives each life's process.
-  ServerFolder folder;
-  for (auto life : {scenario.run, scenario.next_life}) {
-    if (life == nullptr) continue;
-    In_Fresh_Process([&] {
-      TwinDriver driver(scenario.setup);
-      life(driver, folder);
-    });
-  }
+void Run_In_Process_In_Fresh_Process(const DriverScenario& scenario) {
+  // The first life's process makes the folder and hands its path on: on Windows a fresh
+  // process runs the whole test again, and only what earlier lives returned reaches it.
+  const std::string path = In_Fresh_Process_Returning([&] {
+    ServerFolder folder;
+    InProcessDriver driver(scenario.setup);
+    scenario.run(driver, folder);
+    if (scenario.next_life != nullptr) folder.Keep();
+    return folder.Path();
+  });
+  if (scenario.next_life == nullptr) return;
+  ASSERT_FALSE(path.empty()) << "the first life handed on no server folder";
+  In_Fresh_Process([&] {
+    ServerFolder folder(path);
+    InProcessDriver driver(scenario.setup);
+    scenario.next_life(driver, folder);
+  });
 }
 
 std::string Extension_Library_Path(const HostSetup& setup) {
@@ -48,10 +54,10 @@ std::string Extension_Library_Path(const HostSetup& setup) {
     variant = "without";
     for (const std::string& name : setup.missing_exports) variant += "-" + name;
   }
-  return std::string(HARVANE_EXTENSION_STAND_IN_DIR) + "/bhs-" + variant + ".so";
+  return substitute_host::platform::Extension_Library_File(HARVANE_EXTENSION_STAND_IN_DIR, variant);
 }
 
-TwinDriver::TwinDriver(const HostSetup& setup) : setup_(setup) {
+InProcessDriver::InProcessDriver(const HostSetup& setup) : setup_(setup) {
   substitute_host::Map_Host_Image(substitute_host::Layout{setup.signature_builds, setup.sse_flag});
   substitute_host::Set_Ini_Yields_Null(setup.ini_yields_null);
   if (setup.null_allocation_at != 0) {
@@ -63,11 +69,11 @@ TwinDriver::TwinDriver(const HostSetup& setup) : setup_(setup) {
 }
 
 template <typename Call>
-auto TwinDriver::Captured(Call call) {
+auto InProcessDriver::Captured(Call call) {
   OutputCapture out(stdout);
   OutputCapture err(stderr);
   struct Collect {
-    TwinDriver& driver;
+    InProcessDriver& driver;
     OutputCapture& out;
     OutputCapture& err;
     ~Collect() {
@@ -78,51 +84,51 @@ auto TwinDriver::Captured(Call call) {
   return call();
 }
 
-void TwinDriver::Attach() {
-  Captured([&] { twin_ = std::make_unique<substitute_host::PluginTwin>(HARVANE_TWIN_LIBRARY); });
+void InProcessDriver::Attach() {
+  Captured([&] { twin_ = std::make_unique<substitute_host::LoadedPlugin>(HARVANE_PLUGIN_LIBRARY); });
 }
 
-bool TwinDriver::Check_Version() {
+bool InProcessDriver::Check_Version() {
   return Captured([&] { return twin_->Check_Version(records_); });
 }
 
-void TwinDriver::Plugin_Load() {
+void InProcessDriver::Plugin_Load() {
   extension_library_ = substitute_host::Open_Extension_Library(Extension_Library_Path(setup_));
   Captured([&] { twin_->Plugin_Load(extension_library_, records_); });
 }
 
-bool TwinDriver::Set_Script_Commands(std::uint32_t size, std::uint32_t version) {
+bool InProcessDriver::Set_Script_Commands(std::uint32_t size, std::uint32_t version) {
   records_.Set_Command_Table_Header(size, version);
   return Captured([&] { return twin_->Set_Script_Commands(records_); });
 }
 
-void TwinDriver::Level_Loaded(const char* map_file_name) {
+void InProcessDriver::Level_Loaded(const char* map_file_name) {
   substitute_host::Set_Loaded_Map(map_file_name);
   Captured([&] { twin_->Level_Loaded(); });
 }
 
-void TwinDriver::Unload() {
+void InProcessDriver::Unload() {
   Captured([&] { twin_->Unload(); });
 }
 
-std::string TwinDriver::Take_Console() { return std::exchange(console_, {}); }
+std::string InProcessDriver::Take_Console() { return std::exchange(console_, {}); }
 
-std::vector<MessageBoxRecord> TwinDriver::Take_Boxes() { return std::exchange(boxes_, {}); }
+std::vector<MessageBoxRecord> InProcessDriver::Take_Boxes() { return std::exchange(boxes_, {}); }
 
-std::vector<unsigned char> TwinDriver::Plugin_Info_Bytes() {
+std::vector<unsigned char> InProcessDriver::Plugin_Info_Bytes() {
   return {records_.plugin_info, records_.plugin_info + sizeof records_.plugin_info};
 }
 
-std::string TwinDriver::Plugin_Info_String(std::size_t offset) { return records_.Plugin_Info_String(offset); }
+std::string InProcessDriver::Plugin_Info_String(std::size_t offset) { return records_.Plugin_Info_String(offset); }
 
-std::uint32_t TwinDriver::Command_Cell(std::size_t offset) { return records_.Command_Cell(offset); }
+std::uint32_t InProcessDriver::Command_Cell(std::size_t offset) { return records_.Command_Cell(offset); }
 
-HostBlockReport TwinDriver::Host_Blocks() {
+HostBlockReport InProcessDriver::Host_Blocks() {
   const auto report = substitute_host::Allocator_Report();
   return {report.live_blocks, report.foreign_releases, report.allocations};
 }
 
-std::vector<IniRelease> TwinDriver::Ini_Releases() {
+std::vector<IniRelease> InProcessDriver::Ini_Releases() {
   std::vector<IniRelease> releases;
   for (const auto& event : substitute_host::Ini_Events()) {
     if (event.what == "release") releases.push_back({event.staged_copy_present});
@@ -130,11 +136,11 @@ std::vector<IniRelease> TwinDriver::Ini_Releases() {
   return releases;
 }
 
-std::uint32_t TwinDriver::Extension_Export_Address(const std::string& name) {
+std::uint32_t InProcessDriver::Extension_Export_Address(const std::string& name) {
   void* library = substitute_host::Open_Extension_Library(Extension_Library_Path(setup_));
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(::dlsym(library, name.c_str())));
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(substitute_host::platform::Library_Export(library, name.c_str())));
 }
 
-void TwinDriver::Set_Command_Cell(std::size_t offset, std::uint32_t value) {
+void InProcessDriver::Set_Command_Cell(std::size_t offset, std::uint32_t value) {
   std::memcpy(records_.command_table + offset, &value, sizeof value);
 }

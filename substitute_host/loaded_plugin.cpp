@@ -1,6 +1,4 @@
-#include "plugin_twin.h"
-
-#include <dlfcn.h>
+#include "loaded_plugin.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +6,7 @@
 
 #include "common/host_string.h"
 #include "gamelog/game_log_writer.h"
+#include "host_platform.h"
 
 namespace substitute_host {
 namespace {
@@ -19,7 +18,7 @@ namespace {
 
 template <typename Function>
 void Resolve(void* library, const char* name, Function& function) {
-  void* address = ::dlsym(library, name);
+  void* address = platform::Library_Export(library, name);
   if (address == nullptr) Fail(std::string("the plug-in does not export ") + name);
   function = reinterpret_cast<Function>(address);
 }
@@ -94,9 +93,11 @@ std::uint32_t HostRecords::Command_Cell(std::size_t offset) const {
 
 std::string HostRecords::Plugin_Info_String(std::size_t offset) const { return Read_String(plugin_info, offset); }
 
-PluginTwin::PluginTwin(const std::string& library_path) {
-  library_ = ::dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library_ == nullptr) Fail("cannot load " + library_path + ": " + ::dlerror());
+LoadedPlugin::LoadedPlugin(const std::string& library_path) {
+  std::string why;
+  library_ = platform::Load_Library(library_path, why);
+  if (library_ == nullptr) Fail("cannot load " + library_path + ": " + why);
+  platform::Record_Message_Boxes(library_);
   Resolve(library_, "SSGM_Check_Version", check_version_);
   Resolve(library_, "SSGM_Plugin_Load", plugin_load_);
   Resolve(library_, "Set_Script_Commands", set_script_commands_);
@@ -106,30 +107,31 @@ PluginTwin::PluginTwin(const std::string& library_path) {
   Resolve(library_, "SSGM_Plugin_Unload", unload_);
 }
 
-PluginTwin::~PluginTwin() = default;
+LoadedPlugin::~LoadedPlugin() = default;
 
-bool PluginTwin::Check_Version(HostRecords& records) { return check_version_(nullptr, records.plugin_info); }
+bool LoadedPlugin::Check_Version(HostRecords& records) { return check_version_(nullptr, records.plugin_info); }
 
-void PluginTwin::Plugin_Load(void* extension_library, HostRecords& records) {
+void LoadedPlugin::Plugin_Load(void* extension_library, HostRecords& records) {
   plugin_load_(extension_library, records.host_settings, nullptr, nullptr, records.plugin_info);
 }
 
-bool PluginTwin::Set_Script_Commands(HostRecords& records) {
+bool LoadedPlugin::Set_Script_Commands(HostRecords& records) {
   records.command_table_cell = records.command_table;
   return set_script_commands_(&records.command_table_cell);
 }
 
-void PluginTwin::Level_Loaded() { level_loaded_(); }
+void LoadedPlugin::Level_Loaded() { level_loaded_(); }
 
-void* PluginTwin::Create_Script(const char* name) { return create_script_(name); }
+void* LoadedPlugin::Create_Script(const char* name) { return create_script_(name); }
 
-void PluginTwin::Set_Request_Destroy_Func(void (*routine)(void*)) { set_request_destroy_func_(routine); }
+void LoadedPlugin::Set_Request_Destroy_Func(void (*routine)(void*)) { set_request_destroy_func_(routine); }
 
-void PluginTwin::Unload() { unload_(); }
+void LoadedPlugin::Unload() { unload_(); }
 
 void* Open_Extension_Library(const std::string& path) {
-  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) Fail("cannot load the extension library " + path + ": " + ::dlerror());
+  std::string why;
+  void* library = platform::Load_Library(path, why);
+  if (library == nullptr) Fail("cannot load the extension library " + path + ": " + why);
   return library;
 }
 

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fresh_process.h"
+
+namespace {
+
+std::string Describe(int status) {
+  if (WIFEXITED(status)) return "child exited with status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "child killed by signal " + std::to_string(WTERMSIG(status));
+  return "child ended oddly";
+}
+
+// Failures recorded after `first_part`: the child inherits the parent's earlier ones.
+bool Failed_Since(int first_part) {
+  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  for (int part = first_part; part < result->total_part_count(); ++part) {
+    if (result->GetTestPartResult(part).failed()) return true;
+  }
+  return false;
+}
+
+int Parts_So_Far() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+void Write_All(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0) return;
+    done += static_cast<std::size_t>(wrote);
+  }
+}
+
+std::string Read_All(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+  return bytes;
+}
+
+}  // namespace
+
+std::string In_Fresh_Process_Returning(const std::function<std::string()>& scenario) {
+  int channel[2];
+  if (::pipe(channel) != 0) {
+    ADD_FAILURE() << "no pipe for the child's result";
+    return {};
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork failed";
+    return {};
+  }
+  const int first_part = Parts_So_Far();
+  if (child == 0) {
+    ::close(channel[0]);
+    Write_All(channel[1], scenario());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(Failed_Since(first_part) ? 1 : 0);
+  }
+  ::close(channel[1]);
+  const std::string result = Read_All(channel[0]);
+  ::close(channel[0]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status);
+  return result;
+}
