@@ -24,6 +24,12 @@ bool Is_Read_Only_File(const std::string& path) {
   return attributes != kInvalid && (attributes & kDirectory) == 0 && (attributes & kReadOnly) != 0;
 }
 
+bool Copies_Refuse_Hidden_Targets() {
+  // Wine's ntdll alone exports its version.
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
 }  // namespace wine_attributes
 #else
 #include <sys/stat.h>
@@ -89,6 +95,8 @@ bool Refuses_Replacement(const std::string& path) {
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   return (Attributes_Of(path) & (kReadOnly | kHidden)) != 0;
 }
+
+bool Copies_Refuse_Hidden_Targets() { return true; }
 
 bool Is_Read_Only_File(const std::string& path) {
   struct stat status {};

@@ -21,5 +21,7 @@ bool Set_Attributes(const std::string& path, std::uint32_t attributes);
 bool Refuses_Replacement(const std::string& path);
 // What stops msvcrt's remove.
 bool Is_Read_Only_File(const std::string& path);
+// Whether a copy over a hidden file is refused here: by Windows and by the stand-ins, not by Wine.
+bool Copies_Refuse_Hidden_Targets();
 
 }  // namespace wine_attributes
