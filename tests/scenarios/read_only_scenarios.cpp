@@ -166,7 +166,7 @@ void Read_Only_Level_File_In_Data(PluginDriver& driver, ServerFolder& folder) {
   Marked_Level_File_In_Data(driver, folder, kReadOnly);
 }
 void Hidden_Level_File_In_Data(PluginDriver& driver, ServerFolder& folder) {
-  if (!wine_attributes::Copies_Refuse_Hidden_Targets()) {
+  if (wine_attributes::Under_Wine()) {
     GTEST_SKIP() << "Wine lets a copy replace a hidden file, where Windows refuses: the stand-ins show this";
   }
   Marked_Level_File_In_Data(driver, folder, kHidden);

@@ -54,16 +54,19 @@ void Expect_Copies(WindowsFileCalls& windows, const ServerFolder& folder) {
     bool fail_if_exists;
     std::uint32_t error;           // 0: the copy succeeds
     std::uint32_t new_attributes;  // of the target, when the copy succeeds
+    bool not_under_wine;           // a rule of Windows' that Wine does not follow
   } copies[] = {
-      {"a read-only source", "read-only.txt", "data\\ro-copy.txt", false, 0, kArchive | kReadOnly},
-      {"a hidden source", "hidden.txt", "data\\hidden-copy.txt", false, 0, kArchive | kHidden},
-      {"over a plain file, from a read-only source", "read-only.txt", "data\\plain.txt", false, 0, kArchive | kReadOnly},
-      {"over a read-only file", "plain.txt", "data\\read-only.txt", false, 5, 0},
-      {"over a hidden file", "plain.txt", "data\\hidden.txt", false, 5, 0},
-      {"over a read-only file, overwriting refused", "plain.txt", "data\\read-only.txt", true, 80, 0},
+      {"a read-only source", "read-only.txt", "data\\ro-copy.txt", false, 0, kArchive | kReadOnly, false},
+      {"a hidden source", "hidden.txt", "data\\hidden-copy.txt", false, 0, kArchive | kHidden, false},
+      {"over a plain file, from a read-only source", "read-only.txt", "data\\plain.txt", false, 0, kArchive | kReadOnly,
+       true},
+      {"over a read-only file", "plain.txt", "data\\read-only.txt", false, 5, 0, false},
+      {"over a hidden file", "plain.txt", "data\\hidden.txt", false, 5, 0, true},
+      {"over a read-only file, overwriting refused", "plain.txt", "data\\read-only.txt", true, 80, 0, false},
   };
   for (const auto& copy : copies) {
     SCOPED_TRACE(copy.what);
+    if (copy.not_under_wine && wine_attributes::Under_Wine()) continue;
     const bool copied = windows.Copy_File(copy.source, copy.target, copy.fail_if_exists);
     EXPECT_EQ(copied, copy.error == 0);
     if (copy.error == 0) {
@@ -73,7 +76,9 @@ void Expect_Copies(WindowsFileCalls& windows, const ServerFolder& folder) {
     }
   }
   EXPECT_EQ(folder.Read("data/read-only.txt"), "old");
-  EXPECT_EQ(folder.Read("data/hidden.txt"), "old");
+  if (!wine_attributes::Under_Wine()) {
+    EXPECT_EQ(folder.Read("data/hidden.txt"), "old");
+  }
 }
 
 void Expect_Changes_And_Removals(WindowsFileCalls& windows, const ServerFolder& folder) {

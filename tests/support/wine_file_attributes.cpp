@@ -24,10 +24,10 @@ bool Is_Read_Only_File(const std::string& path) {
   return attributes != kInvalid && (attributes & kDirectory) == 0 && (attributes & kReadOnly) != 0;
 }
 
-bool Copies_Refuse_Hidden_Targets() {
+bool Under_Wine() {
   // Wine's ntdll alone exports its version.
   const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 }  // namespace wine_attributes
@@ -96,7 +96,7 @@ bool Refuses_Replacement(const std::string& path) {
   return (Attributes_Of(path) & (kReadOnly | kHidden)) != 0;
 }
 
-bool Copies_Refuse_Hidden_Targets() { return true; }
+bool Under_Wine() { return false; }
 
 bool Is_Read_Only_File(const std::string& path) {
   struct stat status {};

@@ -21,7 +21,9 @@ bool Set_Attributes(const std::string& path, std::uint32_t attributes);
 bool Refuses_Replacement(const std::string& path);
 // What stops msvcrt's remove.
 bool Is_Read_Only_File(const std::string& path);
-// Whether a copy over a hidden file is refused here: by Windows and by the stand-ins, not by Wine.
-bool Copies_Refuse_Hidden_Targets();
+// True under Wine, where two of Windows' rules do not hold: a copy over a hidden file is let
+// through, and a file overwritten by a copy of a read-only one stays writable. Only Windows
+// itself and the stand-ins can show those.
+bool Under_Wine();
 
 }  // namespace wine_attributes
