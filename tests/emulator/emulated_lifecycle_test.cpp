@@ -1,6 +1,6 @@
 // The lifecycle and read-only scenarios — the same definitions the twin runs — against the
-// shipped DLL in the emulator, one fresh emulator per life of the server. At the end the time each scenario took and
-// the imports and host routines the DLL called are printed.
+// shipped DLL in the emulator, one fresh emulator per life of the server. At the end the time
+// each scenario took and the imports and host routines the DLL called are printed.
 #include <gtest/gtest.h>
 
 #include <chrono>
