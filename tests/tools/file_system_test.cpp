@@ -40,7 +40,8 @@ TEST(ReadSteady, FileReplacedWhileReadIsNeverTakenForWhatItHolds) {
       ++changing;
       continue;
     }
-    ASSERT_EQ(result.outcome, ReadOutcome::Read);
+    EXPECT_EQ(result.outcome, ReadOutcome::Read);  // no early return: the writer must be stopped
+    if (result.outcome != ReadOutcome::Read) continue;
     ++read;
     EXPECT_TRUE(result.content == one || result.content == two) << "a read mixing two versions, " << result.content.size() << " bytes";
   }
