@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/win32.h"
+
 namespace harvane_check {
 
 PathKind Kind_Of(const std::string& path) {
@@ -34,6 +36,14 @@ std::vector<std::string> Folder_Names(const std::string& folder) {
   ::closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string Marks_Against_Replacement(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0, hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  if (read_only && hidden) return "read-only and hidden";
+  return read_only ? "read-only" : (hidden ? "hidden" : "");
 }
 
 namespace {

@@ -21,6 +21,11 @@ enum class PathKind { Missing, File, Folder, Other };
 PathKind Kind_Of(const std::string& path);
 // The names in a folder (no "." or ".."), sorted; empty when it cannot be read.
 std::vector<std::string> Folder_Names(const std::string& folder);
+// "read-only", "hidden", "read-only and hidden" or "": the marks that stop a copy from
+// replacing a file (copy error 5). On Linux they are read as Wine keeps them: read-only when
+// no one may write the file, hidden where Wine recorded it (extended attribute user.DOSATTRIB).
+std::string Marks_Against_Replacement(const std::string& path);
+// The whole content of a file, or nothing when it cannot be read.
 enum class ReadOutcome { Read, Missing, Unreadable, Changing };
 
 struct FileRead {
