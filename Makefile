@@ -21,15 +21,18 @@ $(addprefix build-,$(PRESETS)): build-%: setup
 
 dist: build-windows
 	mkdir -p dist
-	cp build/windows/Harvane.dll dist/Harvane.dll
+	cp build/windows/Harvane.dll build/windows/harvane-check.exe dist/
 	@echo "dist/Harvane.dll: $$(stat -c %s dist/Harvane.dll) bytes"
 	cpack --config build/windows/CPackConfig.cmake -B build/windows/package
 	cp build/windows/package/Harvane-*-win32.zip dist/
 	@echo "dist/$$(cd build/windows/package && ls Harvane-*-win32.zip): the release package"
+	cd dist && sha256sum Harvane-*-win32.zip Harvane.dll harvane-check.exe > SHA256SUMS
+	@cat dist/SHA256SUMS
 
 # Every build first: the native tests also run the Windows DLL in an x86 emulator.
 test: build
 	ctest --preset windows; status=$$?; scripts/wine-run.sh build/wine-prefix --stop; exit $$status
+	scripts/check-reproducible.sh
 	ctest --preset native
 	ctest --preset i386
 	ctest --preset fuzz

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/host_string.h"
+#include "host/host_string.h"
 #include "gamelog/game_log_writer.h"
 
 namespace substitute_host {

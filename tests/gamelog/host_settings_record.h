@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/host_string.h"
+#include "host/host_string.h"
 #include "gamelog/game_log_writer.h"
 
 class HostSettingsRecord {
