@@ -5,7 +5,7 @@ SOAK_NOTICES ?= 100000
 SOAK_FOLDER ?= /tmp
 FUZZ_SECONDS ?= 600
 
-.PHONY: all setup build test dist soak fuzz-long $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
+.PHONY: all setup build test dist bench soak fuzz-long $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
 
 all: build dist
 	@if [ -x scripts/demo.sh ]; then scripts/demo.sh; fi
@@ -39,6 +39,15 @@ test: build
 
 $(addprefix test-,$(PRESETS)): test-%: build
 	ctest --preset $*
+
+# Release builds without sanitizers, each benchmark with its ratio tables; the vector math
+# also as the 32-bit x86 code the DLL is, run directly.
+bench: setup
+	cmake --preset bench && cmake --build --preset bench
+	cmake --preset bench-i386 && cmake --build --preset bench-i386
+	build/bench/notice_benchmark
+	build/bench/vector_math_benchmark
+	build/bench-i386/vector_math_benchmark
 
 # The whole life with SOAK_NOTICES level-loaded notices, on both Linux builds, the server
 # folder made in SOAK_FOLDER.
