@@ -67,9 +67,9 @@ void Lay_Out_Versions(long size, std::size_t map_count) {
   laid_out = {size, map_count};
 }
 
-long Data_File_Size() {
+long Data_File_Size(const char* level_file = kLevelFile) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(std::string("data/") + kLevelFile, error);
+  const auto size = std::filesystem::file_size(std::string("data/") + level_file, error);
   return error ? -1 : static_cast<long>(size);
 }
 
@@ -131,6 +131,14 @@ void BM_StartupStaging(benchmark::State& state) {
   const long size = state.range(0);
   Lay_Out_Versions(size, kMapCount);
   StdoutToNull quiet;
+  for (const MapEntry& map : MapCatalogue) std::filesystem::remove(std::string("data/") + map.level_file_name);
+  Stage_First_Versions();
+  for (const MapEntry& map : MapCatalogue) {
+    if (Data_File_Size(map.level_file_name) != size) {
+      state.SkipWithError("the staging did not copy every level file");
+      return;
+    }
+  }
   for (auto _ : state) Stage_First_Versions();
   state.SetBytesProcessed(state.iterations() * size * static_cast<long>(kMapCount));
 }

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host_string.h"
 #include "gamelog/game_log_writer.h"
+#include "host/host_string.h"
 
 namespace substitute_host {
 namespace {
