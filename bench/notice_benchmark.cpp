@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +168,7 @@ void Print_Ratio_Table(const TimeKeepingReporter& reporter, const char* title, c
   for (std::size_t i = 0; i < size_count; ++i) {
     const std::string arg = "/" + std::to_string(sizes[i]);
     const TimeKeepingReporter::Times ratio = reporter.Ratio(numerator + arg, denominator + arg);
+    if (std::isnan(ratio.cpu)) continue;  // filtered out or failed
     std::printf("  %6ld KiB          %7.3f %7.3f\n", sizes[i] >> 10, ratio.real, ratio.cpu);
   }
 }

@@ -7,6 +7,7 @@
 // time). Built for i386 too, where the SSE class meets the x87 code the DLL's scalar class is.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -187,6 +188,7 @@ void Print_Ratio_Tables(const TimeKeepingReporter& reporter) {
   std::printf("\n                  sse / scalar          dispatched / inline\n");
   std::printf("operation       in place returning    scalar in place  sse in place\n");
   for (const std::string& operation : registered_operations) {
+    if (std::isnan(cpu_ratio(operation, "/in_place/scalar", "/inline"))) continue;  // filtered out
     std::printf("%-15s %8.3f %9.3f    %15.3f %13.3f\n", operation.c_str(),
                 cpu_ratio(operation, "/in_place/sse", "/in_place/scalar"),
                 cpu_ratio(operation, "/returning/sse", "/returning/scalar"),
