@@ -9,6 +9,8 @@ first=${1:-build/windows}
 second=${2:-build/windows-rebuild}
 package=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$first/CPackConfig.cmake").zip
 
+# Configured again, so that both take the package's entry time from the same commit.
+cmake "$first" >/dev/null
 rm -rf "$second"
 # Only the shipped programs: building the package must not build the tests first.
 cmake --preset windows -B "$second" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
