@@ -5,7 +5,7 @@ SOAK_NOTICES ?= 100000
 SOAK_FOLDER ?= /tmp
 FUZZ_SECONDS ?= 600
 
-.PHONY: all setup build test dist soak fuzz-long $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
+.PHONY: all setup build test dist bench soak fuzz-long $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
 
 all: build dist
 	@if [ -x scripts/demo.sh ]; then scripts/demo.sh; fi
@@ -21,21 +21,33 @@ $(addprefix build-,$(PRESETS)): build-%: setup
 
 dist: build-windows
 	mkdir -p dist
-	cp build/windows/Harvane.dll dist/Harvane.dll
+	cp build/windows/Harvane.dll build/windows/harvane-check.exe dist/
 	@echo "dist/Harvane.dll: $$(stat -c %s dist/Harvane.dll) bytes"
 	cpack --config build/windows/CPackConfig.cmake -B build/windows/package
 	cp build/windows/package/Harvane-*-win32.zip dist/
 	@echo "dist/$$(cd build/windows/package && ls Harvane-*-win32.zip): the release package"
+	cd dist && sha256sum Harvane-*-win32.zip Harvane.dll harvane-check.exe > SHA256SUMS
+	@cat dist/SHA256SUMS
 
 # Every build first: the native tests also run the Windows DLL in an x86 emulator.
 test: build
 	ctest --preset windows; status=$$?; scripts/wine-run.sh build/wine-prefix --stop; exit $$status
+	scripts/check-reproducible.sh
 	ctest --preset native
 	ctest --preset i386
 	ctest --preset fuzz
 
 $(addprefix test-,$(PRESETS)): test-%: build
 	ctest --preset $*
+
+# Release builds without sanitizers, each benchmark with its ratio tables; the vector math
+# also as the 32-bit x86 code the DLL is, run directly.
+bench: setup
+	cmake --preset bench && cmake --build --preset bench
+	cmake --preset bench-i386 && cmake --build --preset bench-i386
+	build/bench/notice_benchmark
+	build/bench/vector_math_benchmark
+	build/bench-i386/vector_math_benchmark
 
 # The whole life with SOAK_NOTICES level-loaded notices, on both Linux builds, the server
 # folder made in SOAK_FOLDER.

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/host_string.h"
 #include "gamelog/game_log_writer.h"
+#include "host/host_string.h"
 #include "host_platform.h"
 
 namespace substitute_host {

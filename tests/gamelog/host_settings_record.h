@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/host_string.h"
 #include "gamelog/game_log_writer.h"
+#include "host/host_string.h"
 
 class HostSettingsRecord {
  public:
