@@ -45,9 +45,13 @@ $(addprefix test-,$(PRESETS)): test-%: build
 bench: setup
 	cmake --preset bench && cmake --build --preset bench
 	cmake --preset bench-i386 && cmake --build --preset bench-i386
+	cmake --preset windows && cmake --build --preset windows --target wine_notice_benchmark
 	build/bench/notice_benchmark
 	build/bench/vector_math_benchmark
 	build/bench-i386/vector_math_benchmark
+	scripts/wine-run.sh build/wine-prefix build/windows/wine_notice_benchmark.exe \
+	  Z:$(CURDIR)/build/windows/Harvane.dll Z:$(CURDIR)/build/windows/extension-libraries/bhs-all.dll
+	scripts/wine-run.sh build/wine-prefix --stop
 
 # The whole life with SOAK_NOTICES level-loaded notices, on both Linux builds, the server
 # folder made in SOAK_FOLDER.
