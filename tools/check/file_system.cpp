@@ -128,11 +128,13 @@ std::optional<std::string> Read_File(const std::string& path) {
 
 #endif
 
-FileRead Read_Steady(const std::string& path) {
+FileRead Read_Steady(const std::string& path) { return Read_Steady(path, Pause_Briefly); }
+
+FileRead Read_Steady(const std::string& path, const std::function<void()>& between_reads) {
   const FileStamp before = Stamp_Of(path);
   if (!before.found) return {ReadOutcome::Missing, {}};
   std::optional<std::string> first = Read_File(path);
-  Pause_Briefly();
+  between_reads();
   std::optional<std::string> second = Read_File(path);
   const FileStamp after = Stamp_Of(path);
   if (!first || !second) return {after == before ? ReadOutcome::Unreadable : ReadOutcome::Changing, {}};
