@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 600
 # Warnings are errors in the test runs (and so in CI); a plain build keeps its tree's choice.
 test test-%: WERROR = ON
 
-.PHONY: all setup build test dist soak fuzz-long fuzz-seeds $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
+.PHONY: all setup build test dist soak bench fuzz-long fuzz-seeds $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
 
 all: build dist
 	@if [ -x scripts/demo.sh ]; then scripts/demo.sh; fi
@@ -25,13 +25,18 @@ $(addprefix build-,$(PRESETS)): build-%:
 
 dist: build-windows
 	mkdir -p dist
-	cp build/windows/Harvane.dll dist/Harvane.dll
+	cp build/windows/Harvane.dll build/windows/harvane-check.exe dist/
 	@echo "dist/Harvane.dll: $$(stat -c %s dist/Harvane.dll) bytes"
 	cpack --config build/windows/CPackConfig.cmake -B build/windows/package
 	cp build/windows/package/Harvane-*-win32.zip dist/
 	@echo "dist/$$(cd build/windows/package && ls Harvane-*-win32.zip): the release package"
+	cd dist && sha256sum Harvane-*-win32.zip Harvane.dll harvane-check.exe > SHA256SUMS
+	@cat dist/SHA256SUMS
 
+# Every preset's tests, then the shipped programs built a second time from nothing must come
+# out byte for byte the same.
 test: $(addprefix test-,$(PRESETS))
+	scripts/check-reproducible.sh
 
 # Each preset's tests need its own build and what they read from another: the native tests
 # run the windows preset's DLL in an x86 emulator.
@@ -40,6 +45,19 @@ test-native test-i386 test-fuzz: test-%: build-%
 	ctest --preset $*
 test-windows: build-windows
 	ctest --preset windows; status=$$?; scripts/wine-run.sh build/wine-prefix --stop; exit $$status
+
+# Release builds without sanitizers, each benchmark with its ratio tables; the vector math
+# also as the 32-bit x86 code the DLL is, run directly.
+bench: setup
+	cmake --preset bench && cmake --build --preset bench
+	cmake --preset bench-i386 && cmake --build --preset bench-i386
+	cmake --preset windows && cmake --build --preset windows --target wine_notice_benchmark
+	build/bench/notice_benchmark
+	build/bench/vector_math_benchmark
+	build/bench-i386/vector_math_benchmark
+	scripts/wine-run.sh build/wine-prefix build/windows/wine_notice_benchmark.exe \
+	  Z:$(CURDIR)/build/windows/Harvane.dll Z:$(CURDIR)/build/windows/extension-libraries/bhs-all.dll
+	scripts/wine-run.sh build/wine-prefix --stop
 
 # The whole life with SOAK_NOTICES level-loaded notices, on both Linux builds, the server
 # folder made in SOAK_FOLDER.

@@ -2,13 +2,15 @@
 // host for the loaded map, finds its row, advances the cursor, prints two console lines
 // and copies the next version of the level file into data; the floor is a plain
 // CopyFileA of a file of the same size. Runs against the substitute host in a temporary
-// server folder, for level files of 64 KiB, 1 MiB and 16 MiB, and prints the ratio
-// notice / plain copy per size at the end.
+// server folder, for level files of 64 KiB, 1 MiB and 16 MiB. Likewise the start-up
+// staging of all seventeen maps next to seventeen plain copies, for level files of 64 KiB
+// and 1 MiB. Prints the ratios per size at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,12 +23,16 @@
 #include "host/host_binding.h"
 #include "platform/win32.h"
 #include "rotation/level_rotation.h"
+#include "rotation/map_catalogue.h"
+#include "rotation/startup_staging.h"
 #include "settings/version_settings.h"
 #include "substitute_host.h"
+#include "time_keeping_reporter.h"
 
 namespace {
 
 constexpr long kSizes[] = {64L << 10, 1L << 20, 16L << 20};
+constexpr long kStagingSizes[] = {64L << 10, 1L << 20};
 
 const char kLevelFile[] = "C&C_Complex.ldd";
 
@@ -37,18 +43,34 @@ void Write_File(const std::string& path, long size, char fill) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-// Both versions of Complex at `size` bytes; rewritten only when the size changes.
-void Lay_Out_Versions(long size) {
-  static long laid_out = 0;
-  if (laid_out == size) return;
-  Write_File(std::string("Complex1/") + kLevelFile, size, '1');
-  Write_File(std::string("Complex2/") + kLevelFile, size, '2');
-  laid_out = size;
+// The plug-in's own path of a version's level file, '\\' and all: the stand-in Win32 calls
+// take the Windows form.
+std::string Version_Path(std::size_t row, int version) {
+  char path[kSourcePathBufferSize];
+  Format_Version_Source_Path(MapCatalogue[row], version, path);
+  return path;
 }
 
-long Data_File_Size() {
+std::string Unix_Form(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+// Versions 1 and 2 of the first `map_count` maps of the catalogue (Complex first) at `size`
+// bytes; rewritten only when the size or the number of maps changes.
+void Lay_Out_Versions(long size, std::size_t map_count) {
+  static std::pair<long, std::size_t> laid_out{0, 0};
+  if (laid_out == std::make_pair(size, map_count)) return;
+  for (std::size_t row = 0; row < map_count; ++row) {
+    Write_File(Unix_Form(Version_Path(row, 1)), size, '1');
+    Write_File(Unix_Form(Version_Path(row, 2)), size, '2');
+  }
+  laid_out = {size, map_count};
+}
+
+long Data_File_Size(const char* level_file = kLevelFile) {
   std::error_code error;
-  const auto size = std::filesystem::file_size(std::string("data/") + kLevelFile, error);
+  const auto size = std::filesystem::file_size(std::string("data/") + level_file, error);
   return error ? -1 : static_cast<long>(size);
 }
 
@@ -77,7 +99,7 @@ class StdoutToNull {
 
 void BM_LevelLoadedNotice(benchmark::State& state) {
   const long size = state.range(0);
-  Lay_Out_Versions(size);
+  Lay_Out_Versions(size, 1);
   std::filesystem::remove(std::string("data/") + kLevelFile);
   {
     StdoutToNull quiet;
@@ -94,7 +116,7 @@ void BM_LevelLoadedNotice(benchmark::State& state) {
 
 void BM_PlainCopy(benchmark::State& state) {
   const long size = state.range(0);
-  Lay_Out_Versions(size);
+  Lay_Out_Versions(size, 1);
   const std::string source = std::string("Complex2\\") + kLevelFile;
   const std::string target = std::string("data\\") + kLevelFile;
   for (auto _ : state) {
@@ -106,70 +128,56 @@ void BM_PlainCopy(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 
-// The console table as usual, then notice / plain copy per size, in real and in CPU time:
-// the median of the repetitions (one repetition unless --benchmark_repetitions says more).
-// Real time includes waiting for the disk, which other processes share; CPU time does not.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+void BM_StartupStaging(benchmark::State& state) {
+  const long size = state.range(0);
+  Lay_Out_Versions(size, kMapCount);
+  StdoutToNull quiet;
+  for (const MapEntry& map : MapCatalogue) std::filesystem::remove(std::string("data/") + map.level_file_name);
+  Stage_First_Versions();
+  for (const MapEntry& map : MapCatalogue) {
+    if (Data_File_Size(map.level_file_name) != size) {
+      state.SkipWithError("the staging did not copy every level file");
+      return;
+    }
+  }
+  for (auto _ : state) Stage_First_Versions();
+  state.SetBytesProcessed(state.iterations() * size * static_cast<long>(kMapCount));
+}
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type != Run::RT_Iteration && !median) continue;
-      const std::string name = run.run_name.function_name;
-      const long size = std::stol(run.run_name.args);
-      Times& times = (name == "LevelLoadedNotice" ? notice_ : plain_)[size];
-      if (median) {
-        times.median = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-      } else {
-        times.real.push_back(run.GetAdjustedRealTime());
-        times.cpu.push_back(run.GetAdjustedCPUTime());
+void BM_SeventeenPlainCopies(benchmark::State& state) {
+  const long size = state.range(0);
+  Lay_Out_Versions(size, kMapCount);
+  std::vector<std::pair<std::string, std::string>> copies;
+  for (std::size_t row = 0; row < kMapCount; ++row) {
+    copies.emplace_back(Version_Path(row, 1), Data_Destination_Path(MapCatalogue[row]));
+  }
+  for (auto _ : state) {
+    for (const auto& [source, target] : copies) {
+      if (!CopyFileA(source.c_str(), target.c_str(), FALSE)) {
+        state.SkipWithError("a copy failed");
+        return;
       }
     }
   }
+  state.SetBytesProcessed(state.iterations() * size * static_cast<long>(kMapCount));
+}
 
-  void Print_Ratios() const {
-    std::printf("\nnotice / plain copy     real     cpu\n");
-    for (long size : kSizes) {
-      const auto notice = notice_.find(size);
-      const auto plain = plain_.find(size);
-      if (notice == notice_.end() || plain == plain_.end()) continue;
-      const auto [notice_real, notice_cpu] = notice->second.Median();
-      const auto [plain_real, plain_cpu] = plain->second.Median();
-      if (plain_real <= 0 || plain_cpu <= 0) continue;
-      std::printf("  %6ld KiB         %7.3f %7.3f\n", size >> 10, notice_real / plain_real, notice_cpu / plain_cpu);
-    }
+void Print_Ratio_Table(const TimeKeepingReporter& reporter, const char* title, const char* numerator,
+                       const char* denominator, const long* sizes, std::size_t size_count) {
+  std::printf("\n%-24s real     cpu\n", title);
+  for (std::size_t i = 0; i < size_count; ++i) {
+    const std::string arg = "/" + std::to_string(sizes[i]);
+    const TimeKeepingReporter::Times ratio = reporter.Ratio(numerator + arg, denominator + arg);
+    if (std::isnan(ratio.cpu)) continue;  // filtered out or failed
+    std::printf("  %6ld KiB          %7.3f %7.3f\n", sizes[i] >> 10, ratio.real, ratio.cpu);
   }
-
- private:
-  struct Times {
-    std::vector<double> real, cpu;
-    std::pair<double, double> median{-1, -1};  // from the aggregate, where reported
-
-    std::pair<double, double> Median() const {
-      if (median.first >= 0) return median;
-      return {Middle(real), Middle(cpu)};
-    }
-  };
-
-  static double Middle(std::vector<double> times) {
-    if (times.empty()) return -1;
-    std::sort(times.begin(), times.end());
-    const std::size_t middle = times.size() / 2;
-    return times.size() % 2 ? times[middle] : (times[middle - 1] + times[middle]) / 2;
-  }
-
-  std::map<long, Times> notice_, plain_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // The substitute host stands in for the server: its image mapped once, the plug-in
-  // attached to it, a server folder with Complex configured for two versions.
+  // attached to it, a server folder with every map configured for two versions.
   substitute_host::Map_Host_Image(substitute_host::Layout{{0}, 0});
   DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
 
@@ -182,7 +190,11 @@ int main(int argc, char** argv) {
   const std::filesystem::path server_folder = pattern;
   std::filesystem::current_path(server_folder);
   std::filesystem::create_directory("data");
-  std::ofstream("Harvane.ini") << "[General]\nComplex=2\n";
+  {
+    std::ofstream settings("Harvane.ini");
+    settings << "[General]\n";
+    for (const MapEntry& map : MapCatalogue) settings << map.key << "=2\n";
+  }
   {
     StdoutToNull quiet;
     Create_And_Load_Current_Settings();
@@ -193,11 +205,17 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("LevelLoadedNotice", BM_LevelLoadedNotice)->Arg(size)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("PlainCopyFileA", BM_PlainCopy)->Arg(size)->Unit(benchmark::kMicrosecond);
   }
+  for (long size : kStagingSizes) {
+    benchmark::RegisterBenchmark("StartupStaging", BM_StartupStaging)->Arg(size)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("SeventeenPlainCopies", BM_SeventeenPlainCopies)->Arg(size)->Unit(benchmark::kMicrosecond);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  TimeKeepingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.Print_Ratios();
+  Print_Ratio_Table(reporter, "notice / plain copy", "LevelLoadedNotice", "PlainCopyFileA", kSizes, std::size(kSizes));
+  Print_Ratio_Table(reporter, "staging / 17 copies", "StartupStaging", "SeventeenPlainCopies", kStagingSizes,
+                    std::size(kStagingSizes));
   benchmark::Shutdown();
 
   Destroy_Current_Settings();

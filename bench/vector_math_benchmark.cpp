@@ -3,10 +3,16 @@
 // same arithmetic written inline as the floor. Names are "<operation>/<form>/<variant>",
 // registered side by side per operation:
 //   Add/inline, Add/in_place/scalar, Add/in_place/sse, Add/returning/scalar, ...
+// Prints, per operation, SSE against scalar and dispatched against inline at the end (CPU
+// time). Built for i386 too, where the SSE class meets the x87 code the DLL's scalar class is.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "time_keeping_reporter.h"
 #include "vecmath/vector_math.h"
 
 namespace {
@@ -158,9 +164,12 @@ void DispatchedReturning(benchmark::State& state, _Vector4MathFunctions* object)
   }
 }
 
+std::vector<std::string> registered_operations;
+
 template <typename Op>
 void RegisterOperation() {
   const std::string name = Op::kName;
+  registered_operations.push_back(name);
   benchmark::RegisterBenchmark((name + "/inline").c_str(), InlineFloor<Op>);
   benchmark::RegisterBenchmark((name + "/in_place/scalar").c_str(), DispatchedInPlace<Op>,
                                &scalar_object);
@@ -170,6 +179,22 @@ void RegisterOperation() {
                                &scalar_object);
   benchmark::RegisterBenchmark((name + "/returning/sse").c_str(), DispatchedReturning<Op>,
                                &sse_object);
+}
+
+void Print_Ratio_Tables(const TimeKeepingReporter& reporter) {
+  const auto cpu_ratio = [&](const std::string& operation, const char* numerator, const char* denominator) {
+    return reporter.Ratio(operation + numerator, operation + denominator).cpu;
+  };
+  std::printf("\n                  sse / scalar          dispatched / inline\n");
+  std::printf("operation       in place returning    scalar in place  sse in place\n");
+  for (const std::string& operation : registered_operations) {
+    if (std::isnan(cpu_ratio(operation, "/in_place/scalar", "/inline"))) continue;  // filtered out
+    std::printf("%-15s %8.3f %9.3f    %15.3f %13.3f\n", operation.c_str(),
+                cpu_ratio(operation, "/in_place/sse", "/in_place/scalar"),
+                cpu_ratio(operation, "/returning/sse", "/returning/scalar"),
+                cpu_ratio(operation, "/in_place/scalar", "/inline"),
+                cpu_ratio(operation, "/in_place/sse", "/inline"));
+  }
 }
 
 }  // namespace
@@ -183,7 +208,9 @@ int main(int argc, char** argv) {
   RegisterOperation<DivideVectorOp>();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  TimeKeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  Print_Ratio_Tables(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "common/host_string.h"
 #include "fuzz_input.h"
 #include "host/host_binding.h"
+#include "host/host_string.h"
+#include "host_string_value.h"
 #include "substitute_host.h"
 
 namespace {

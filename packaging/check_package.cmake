@@ -25,7 +25,13 @@ if(NOT status EQUAL 0)
 endif()
 string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "(^$|/$)")
+# In sorted order, not in the order a file system lists the staging folder, which differs
+# from one machine to the next and would make rebuilds differ.
+set(in_order ${entries})
 list(SORT entries)
+if(NOT in_order STREQUAL entries)
+  message(FATAL_ERROR "${PACKAGE}.zip holds its files out of order:\n  ${in_order}")
+endif()
 message(STATUS "${PACKAGE}.zip holds:")
 foreach(entry IN LISTS entries)
   message(STATUS "  ${entry}")

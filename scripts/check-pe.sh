@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built Windows binary: 32-bit x86, imports only from the system modules an
-# administrator's machine always has, and (for the plug-in) exactly the host's entry points.
-#   check-pe.sh FILE [--dll EXPORT...]
+# administrator's machine always has, (given its link map) no member of the C++ runtime's
+# archives linked in, and (for the plug-in) exactly the host's entry points.
+#   check-pe.sh FILE [--map LINK_MAP] [--dll EXPORT...]
 set -euo pipefail
 file=$1; shift
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
@@ -20,6 +21,21 @@ while read -r module; do
     *) fail "imports from $module" ;;
   esac
 done < <(sed -n 's/^\s*DLL Name: //p' <<<"$headers")
+
+# The plug-in needs neither the C++ library nor the exception unwinder; once one member of
+# theirs is in, it drags in tens of kilobytes more, so name each one that got in and why.
+if [ "${1:-}" = "--map" ]; then
+  map=$2; shift 2
+  [ -f "$map" ] || fail "link map $map does not exist"
+  while IFS=$'\t' read -r member reason; do
+    fail "links $member, for $reason"
+  done < <(awk '/^Archive member included/ { in_list = 1; next }
+                in_list && /^[^ \t]/ && !/\(/ { exit }
+                in_list && /^[^ \t]/ { member = $1; sub(/^[^ \t]+[ \t]*/, "")
+                                      if ($0 != "") { print member "\t" $0; member = "" }; next }
+                in_list && member != "" { sub(/^[ \t]+/, ""); print member "\t" $0; member = "" }' "$map" |
+           grep -E '(^|/)lib(stdc\+\+|supc\+\+|gcc_eh)\.a\(' | sed 's|^[^\t]*/||')
+fi
 
 if [ "${1:-}" = "--dll" ]; then
   shift

@@ -8,6 +8,7 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686   # the Windows product
   g++-multilib qemu-user-static                # the 32-bit twin and tests
   googletest libgtest-dev libbenchmark-dev      # tests and benchmarks
+  libbenchmark-dev:i386                        # the vector math benchmark as 32-bit code
   libunicorn-dev                               # runs the shipped DLL's bytes
   clang libclang-rt-dev                        # fuzzing
   zip unzip

@@ -70,7 +70,11 @@ case "${1:-}" in
     ;;
   *)
     ensure_prefix
-    wineserver -p 30 2>/dev/null || true  # already running: that one serves
+    # The server and Wine's own services outlive the program: started with the caller's
+    # output, they would keep it open, and a caller reading to its end (ctest) would wait
+    # for them. wineboot starts the services; both are no-ops when already running.
+    wineserver -p 30 </dev/null >/dev/null 2>&1 || true
+    wineboot </dev/null >/dev/null 2>&1 || true
     # A test starts its fresh processes through this runner too (tests/support).
     export HARVANE_WINE_RUNNER=$runner
     exec wine "$@"

@@ -7,7 +7,7 @@
 
 #include "common/console.h"
 #include "common/format_string.h"
-#include "common/host_string.h"
+#include "host/host_string.h"
 
 namespace {
 

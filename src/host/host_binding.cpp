@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "host/create_vector_math.h"
 #include "host/host_address_table.h"
-#include "vecmath/vector_math.h"
 
 const std::uint8_t kHostBuildSignature[kHostBuildSignatureLength] = {
     0x6A, 0x40, 0xFF, 0x74, 0x24, 0x0C, 0xFF, 0x74, 0x24, 0x0C,

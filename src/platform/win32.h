@@ -25,16 +25,40 @@ using FARPROC = void (*)();
 #define DLL_PROCESS_ATTACH 1
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
+#define FILE_ATTRIBUTE_READONLY 0x1u
+#define FILE_ATTRIBUTE_HIDDEN 0x2u
+#define FILE_ATTRIBUTE_SYSTEM 0x4u
+#define FILE_ATTRIBUTE_DIRECTORY 0x10u
+#define FILE_ATTRIBUTE_ARCHIVE 0x20u
+#define FILE_ATTRIBUTE_NORMAL 0x80u
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 
-// Backslashes become '/', an existing target is overwritten unless fail_if_exists;
-// nonzero on success, else the Windows error code is left for GetLastError.
+// File attributes are kept as Wine keeps them on Linux: a file is read-only when no one may
+// write it; hidden and system live in the extended attribute user.DOSATTRIB, as the text
+// "0x2" (hidden), "0x4" (system) or "0x6". Paths may use backslashes.
+
+// Backslashes become '/'. An existing target is overwritten unless fail_if_exists, but not
+// one that is read-only or hidden (5); the copy takes the source's attributes. Nonzero on
+// success, else the Windows error code is left for GetLastError.
 BOOL CopyFileA(const char* source, const char* target, BOOL fail_if_exists);
+// A folder has FILE_ATTRIBUTE_DIRECTORY, any other file FILE_ATTRIBUTE_ARCHIVE, plus the above.
+DWORD GetFileAttributesA(const char* path);
+// Read-only set takes every write permission away; cleared, it gives the owner's back.
+BOOL SetFileAttributesA(const char* path, DWORD attributes);
 DWORD GetLastError();
 FARPROC GetProcAddress(HMODULE module, const char* name);
 // Writes "[MessageBox 0x<style>] <caption>: <text>" on standard error and returns IDOK.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT style);
 BOOL DisableThreadLibraryCalls(HMODULE module);
 #endif
+
+// Deletes a file as msvcrt's remove does: a read-only file stays, and the answer is -1 with
+// errno EACCES (Linux's remove would delete it).
+int Delete_File(const char* path);
+// Clears the read-only and hidden attributes of a file, keeping the others: a copy takes its
+// source's attributes, and a later copy cannot replace (5), nor Delete_File delete, a file
+// that has them. Folders and missing files are left alone.
+void Clear_Read_Only_And_Hidden(const char* path);
 
 // The plug-in's exported entry points: listed in the .def file on Windows, default
 // visibility in the Linux twin (everything else there is hidden).

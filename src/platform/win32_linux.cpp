@@ -5,11 +5,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -76,6 +78,62 @@ bool Write_All(int fd, const char* data, ssize_t size) {
   return true;
 }
 
+// ---- attributes, as Wine keeps them ----
+
+const char kDosAttributesName[] = "user.DOSATTRIB";
+constexpr DWORD kDosAttributesKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+constexpr mode_t kAnyoneWrites = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// The mode bits, never access(W_OK): the tests run as the super-user, for whom access()
+// answers yes whatever the bits say, and a read-only file would then pass for a writable one.
+bool No_One_May_Write(mode_t mode) { return (mode & kAnyoneWrites) == 0; }
+
+DWORD Kept_Dos_Attributes(const char* path) {
+  char text[32];
+  const ssize_t length = ::getxattr(path, kDosAttributesName, text, sizeof text - 1);
+  if (length < 3 || text[0] != '0' || text[1] != 'x') return 0;
+  text[length] = '\0';
+  return static_cast<DWORD>(std::strtoul(text + 2, nullptr, 16)) & kDosAttributesKept;
+}
+
+// Where the file system keeps no extended attributes, hidden and system are lost, as in Wine.
+void Keep_Dos_Attributes(const char* path, DWORD attributes) {
+  const DWORD kept = attributes & kDosAttributesKept;
+  if (kept == 0) {
+    ::removexattr(path, kDosAttributesName);
+    return;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(kept));
+  ::setxattr(path, kDosAttributesName, text, std::strlen(text), 0);
+}
+
+DWORD Attributes_Of(const char* path, const struct stat& status) {
+  DWORD attributes = S_ISDIR(status.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (No_One_May_Write(status.st_mode)) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes | Kept_Dos_Attributes(path);
+}
+
+BOOL Give_Attributes(const char* path, const struct stat& status, DWORD attributes) {
+  const mode_t mode = status.st_mode & 07777;
+  mode_t wanted = mode;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    wanted = mode & ~kAnyoneWrites;
+  } else if (No_One_May_Write(mode)) {
+    wanted = mode | S_IWUSR;
+  }
+  if (wanted != mode && ::chmod(path, wanted) != 0) return Fail(Windows_Error_For(errno, path));
+  Keep_Dos_Attributes(path, attributes);
+  return TRUE;
+}
+
+// Windows will not let a copy replace a read-only or hidden file.
+bool Refuses_Replacement(const char* path) {
+  struct stat status {};
+  if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  return (Attributes_Of(path, status) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0;
+}
+
 }  // namespace
 
 BOOL CopyFileA(const char* source, const char* target, BOOL fail_if_exists) {
@@ -90,6 +148,10 @@ BOOL CopyFileA(const char* source, const char* target, BOOL fail_if_exists) {
   if (::fstat(in, &source_status) == 0 && S_ISDIR(source_status.st_mode)) {
     ::close(in);
     return Fail(5u);
+  }
+  if (!fail_if_exists && Refuses_Replacement(to)) {
+    ::close(in);
+    return Fail(5u);  // ERROR_ACCESS_DENIED
   }
   int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fail_if_exists ? O_EXCL : 0);
   int out = ::open(to, flags, 0644);
@@ -112,7 +174,40 @@ BOOL CopyFileA(const char* source, const char* target, BOOL fail_if_exists) {
   }
   ::close(in);
   if (::close(out) != 0) return Fail(Windows_Error_For(errno, to));
+  struct stat target_status {};
+  if (::stat(to, &target_status) != 0) return TRUE;
+  Give_Attributes(to, target_status, Attributes_Of(from, source_status));
   return TRUE;
+}
+
+DWORD GetFileAttributesA(const char* path) {
+  const LinuxPath linux_path = With_Forward_Slashes(path);
+  if (!linux_path.fits) return Fail(206u), INVALID_FILE_ATTRIBUTES;
+  struct stat status {};
+  if (::stat(linux_path.text, &status) != 0) return Fail(Windows_Error_For(errno, linux_path.text)), INVALID_FILE_ATTRIBUTES;
+  return Attributes_Of(linux_path.text, status);
+}
+
+BOOL SetFileAttributesA(const char* path, DWORD attributes) {
+  const LinuxPath linux_path = With_Forward_Slashes(path);
+  if (!linux_path.fits) return Fail(206u);
+  struct stat status {};
+  if (::stat(linux_path.text, &status) != 0) return Fail(Windows_Error_For(errno, linux_path.text));
+  return Give_Attributes(linux_path.text, status, attributes);
+}
+
+int Delete_File(const char* path) {
+  const LinuxPath linux_path = With_Forward_Slashes(path);
+  if (!linux_path.fits) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  struct stat status {};
+  if (::lstat(linux_path.text, &status) == 0 && S_ISREG(status.st_mode) && No_One_May_Write(status.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  return std::remove(linux_path.text);
 }
 
 DWORD GetLastError() { return last_error; }

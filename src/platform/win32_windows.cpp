@@ -1,6 +1,10 @@
 #ifdef _WIN32
 #include "platform/win32.h"
 
+#include <cstdio>
+
+int Delete_File(const char* path) { return std::remove(path); }
+
 bool Is_Readable_Memory(const void* address, std::size_t length) {
   const char* cursor = static_cast<const char*>(address);
   const char* end = cursor + length;

@@ -39,7 +39,7 @@ StagedIniFile::StagedIniFile() : FileName(nullptr), StagedName(nullptr), NoticeG
 StagedIniFile::~StagedIniFile() {
   // The host must let go of the file before it can be deleted.
   IniHandle.Release();
-  if (StagedName != nullptr) std::remove(Staged_Copy_Path(StagedName).c_str());
+  if (StagedName != nullptr) Delete_File(Staged_Copy_Path(StagedName).c_str());
   if (FileName != nullptr) Host_Operator_Delete_Array(FileName);
   if (StagedName != nullptr) Host_Operator_Delete_Array(StagedName);
 }
@@ -49,8 +49,12 @@ void StagedIniFile::Stage_And_Open() {
   {
     const FormattedText target = Staged_Copy_Path(StagedName);
     const FormattedText source = Format_String("./%s", FileName);
-    std::remove(target.c_str());
-    CopyFileA(source.c_str(), target.c_str(), FALSE);
+    // A copy left read-only (its source was) would outlive its deletion and, should the copy
+    // fail, be read in place of the settings: old counts, and no one told.
+    Clear_Read_Only_And_Hidden(target.c_str());
+    Delete_File(target.c_str());
+    // Nor may this copy keep a read-only mark that stops its deletion at unload.
+    if (CopyFileA(source.c_str(), target.c_str(), FALSE)) Clear_Read_Only_And_Hidden(target.c_str());
   }
   IniHandle.Release();
   IniHandle.Reset(Host_Get_INI(StagedName));

@@ -2,9 +2,9 @@
 // Each entry point forwards to the subsystem that does the work.
 #include "shell/plugin_exports.h"
 
-#include "common/host_string.h"
 #include "gamelog/game_log_writer.h"
 #include "host/command_table_binding.h"
+#include "host/host_string.h"
 #include "rotation/level_rotation.h"
 #include "rotation/startup_staging.h"
 #include "settings/version_settings.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "common/host_string.h"
+#include "host/host_string.h"
 
 class ScriptFactory {
  public:

@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+_Vector3MathFunctions* Vector3Math = nullptr;
+_Vector4MathFunctions* Vector4Math = nullptr;
+
 // ---------------------------------------------------------------------------------------
 // _Vector3MathFunctions
 

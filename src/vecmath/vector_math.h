@@ -66,8 +66,6 @@ class _Vector4MathFunctionsSSE : public _Vector4MathFunctions {
   void Divide(const Vector4& a, const Vector4& b, Vector4& out) override;
 };
 
+// Null until the host binding creates them.
 extern _Vector3MathFunctions* Vector3Math;
 extern _Vector4MathFunctions* Vector4Math;
-
-// Creates both objects from the host allocator; the host's flag byte picks the SSE class.
-void Create_Vector_Math();

@@ -1,6 +1,6 @@
-// The lifecycle scenarios — the same definitions the twin runs — against the shipped DLL in
-// the emulator, one fresh emulator per scenario. At the end the time each scenario took and
-// the imports and host routines the DLL called are printed.
+// The lifecycle and read-only scenarios — the same definitions the twin runs — against the
+// shipped DLL in the emulator, one fresh emulator per life of the server. At the end the time
+// each scenario took and the imports and host routines the DLL called are printed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +11,7 @@
 
 #include "emulated_dll_driver.h"
 #include "lifecycle_scenarios.h"
+#include "read_only_scenarios.h"
 
 namespace {
 
@@ -30,27 +31,40 @@ std::map<std::string, std::uint64_t>& Calls() {
   return calls;
 }
 
-class EmulatedLifecycle : public ::testing::TestWithParam<std::size_t> {};
-
-TEST_P(EmulatedLifecycle, Runs) {
-  const DriverScenario& scenario = kLifecycleScenarios[GetParam()];
+void Run_Emulated(const DriverScenario& scenario) {
   const auto start = std::chrono::steady_clock::now();
+  std::uint64_t instructions = 0;
   ServerFolder folder;
-  EmulatedDllDriver driver(scenario.setup);
-  try {
-    scenario.run(driver, folder);
-    driver.Detach();
-  } catch (const emulator::EmulationError& error) {
-    FAIL() << "the emulated DLL failed: " << error.what();
+  for (auto life : {scenario.run, scenario.next_life}) {
+    if (life == nullptr) continue;
+    EmulatedDllDriver driver(scenario.setup);
+    try {
+      life(driver, folder);
+      driver.Detach();
+    } catch (const emulator::EmulationError& error) {
+      ADD_FAILURE() << "the emulated DLL failed: " << error.what();
+    }
+    instructions += driver.Machine().Instructions();
+    for (const auto& [routine, calls] : driver.Called_Routines()) Calls()[routine] += calls;
   }
   Timings().push_back({scenario.name,
                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                       driver.Machine().Instructions()});
-  for (const auto& [routine, calls] : driver.Called_Routines()) Calls()[routine] += calls;
+                       instructions});
 }
+
+class EmulatedLifecycle : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EmulatedLifecycle, Runs) { Run_Emulated(kLifecycleScenarios[GetParam()]); }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EmulatedLifecycle, ::testing::Range<std::size_t>(0, kLifecycleScenarioCount),
                          ScenarioTestName(kLifecycleScenarios));
+
+class EmulatedReadOnly : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EmulatedReadOnly, Runs) { Run_Emulated(kReadOnlyScenarios[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, EmulatedReadOnly, ::testing::Range<std::size_t>(0, kReadOnlyScenarioCount),
+                         ScenarioTestName(kReadOnlyScenarios));
 
 class Summary : public ::testing::Environment {
  public:

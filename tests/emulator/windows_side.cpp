@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "extension_library_facts.h"
+#include "wine_file_attributes.h"
 
 namespace emulator {
 namespace {
@@ -282,7 +283,8 @@ std::uint32_t WindowsSide::CopyFileA(TrapCall& call) {
     Set_Last_Error(kErrorAccessDenied);
     return 0;
   }
-  if (Is_Folder(to)) {
+  // Windows will not let a copy replace a read-only or hidden file.
+  if (Is_Folder(to) || (!fail_if_exists && wine_attributes::Refuses_Replacement(to))) {
     std::fclose(in);
     Set_Last_Error(kErrorAccessDenied);
     return 0;
@@ -307,7 +309,23 @@ std::uint32_t WindowsSide::CopyFileA(TrapCall& call) {
     Set_Last_Error(Windows_Error(errno, to));
     return 0;
   }
+  // The copy takes the source's attributes, read-only and hidden included.
+  wine_attributes::Set_Attributes(to, wine_attributes::Attributes_Of(from));
   return 1;
+}
+
+std::uint32_t WindowsSide::GetFileAttributesA(TrapCall& call) {
+  const std::string path = Host_Path(machine_.Read_C_String(call.Arg(0)));
+  const std::uint32_t attributes = wine_attributes::Attributes_Of(path);
+  if (attributes == wine_attributes::kInvalid) Set_Last_Error(Windows_Error(errno, path));
+  return attributes;
+}
+
+std::uint32_t WindowsSide::SetFileAttributesA(TrapCall& call) {
+  const std::string path = Host_Path(machine_.Read_C_String(call.Arg(0)));
+  if (wine_attributes::Set_Attributes(path, call.Arg(1))) return 1;
+  Set_Last_Error(Windows_Error(errno, path));
+  return 0;
 }
 
 std::uint32_t WindowsSide::CreateSemaphoreW(TrapCall&) { return next_handle_ += 4; }
@@ -698,7 +716,8 @@ std::uint32_t WindowsSide::localtime(TrapCall& call) {
 
 std::uint32_t WindowsSide::remove(TrapCall& call) {
   const std::string path = Host_Path(machine_.Read_C_String(call.Arg(0)));
-  if (Is_Folder(path)) {
+  // Windows deletes neither a folder nor a read-only file; Linux would delete the latter.
+  if (Is_Folder(path) || wine_attributes::Is_Read_Only_File(path)) {
     Set_Errno(EACCES);
     return 0xFFFFFFFF;
   }

@@ -94,6 +94,7 @@ class WindowsSide {
   std::uint32_t EnterCriticalSection(TrapCall& call);
   std::uint32_t FreeLibrary(TrapCall& call);
   std::uint32_t GetCurrentThreadId(TrapCall& call);
+  std::uint32_t GetFileAttributesA(TrapCall& call);
   std::uint32_t GetLastError(TrapCall& call);
   std::uint32_t GetModuleHandleA(TrapCall& call);
   std::uint32_t GetModuleHandleW(TrapCall& call);
@@ -103,6 +104,7 @@ class WindowsSide {
   std::uint32_t LoadLibraryA(TrapCall& call);
   std::uint32_t LoadLibraryW(TrapCall& call);
   std::uint32_t ReleaseSemaphore(TrapCall& call);
+  std::uint32_t SetFileAttributesA(TrapCall& call);
   std::uint32_t SetLastError(TrapCall& call);
   std::uint32_t Sleep(TrapCall& call);
   std::uint32_t TlsAlloc(TrapCall& call);

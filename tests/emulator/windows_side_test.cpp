@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server_folder.h"
+#include "windows_file_rules.h"
 #include "windows_side.h"
 #include "x86_machine.h"
 
@@ -81,6 +82,33 @@ TEST_F(WindowsSideTest, CopyFileAnswersWithWindowsErrorCodes) {
     }
   }
   EXPECT_EQ(folder.Read("data/existing.txt"), "payload");
+}
+
+// The Windows side through its import stubs, as the DLL calls it.
+class EmulatedFileCalls : public WindowsFileCalls {
+ public:
+  explicit EmulatedFileCalls(WindowsSideTest& test) : test_(test) {}
+  std::uint32_t Get_File_Attributes(const std::string& path) override {
+    return test_.Kernel32("GetFileAttributesA", {test_.String(path)});
+  }
+  bool Set_File_Attributes(const std::string& path, std::uint32_t attributes) override {
+    return test_.Kernel32("SetFileAttributesA", {test_.String(path), attributes}) != 0;
+  }
+  bool Copy_File(const std::string& source, const std::string& target, bool fail_if_exists) override {
+    return test_.Kernel32("CopyFileA", {test_.String(source), test_.String(target), fail_if_exists}) != 0;
+  }
+  std::uint32_t Last_Error() override { return test_.Kernel32("GetLastError", {}); }
+  int Remove(const std::string& path) override { return static_cast<int>(test_.Crt("remove", {test_.String(path)})); }
+  int Errno() override { return static_cast<int>(test_.machine.Read32(test_.Crt("_errno", {}))); }
+
+ private:
+  WindowsSideTest& test_;
+};
+
+TEST_F(WindowsSideTest, ReadOnlyAndHiddenFilesAsWindowsTreatsThem) {
+  ServerFolder folder;
+  EmulatedFileCalls windows(*this);
+  Expect_Windows_File_Rules(windows, folder);
 }
 
 TEST_F(WindowsSideTest, TextModeFilesWriteLineFeedsAsCrLfAndTheConsoleKeepsTheBytes) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fresh_process.h"
@@ -159,6 +160,14 @@ TEST(HostBinding, DetachAndThreadNoticesChangeNothing) {
   }
 }
 
+// The plug-in is built without RTTI, so an object's class shows only in its dispatch table
+// pointer, the first word of the object.
+template <typename Class>
+bool Dispatches_As(const void* object) {
+  const Class probe{};
+  return std::memcmp(object, &probe, sizeof(void*)) == 0;
+}
+
 struct VectorMathCase {
   const char* name;
   std::vector<std::int32_t> signatures;
@@ -180,7 +189,8 @@ TEST(VectorMath, TheHostFlagChoosesTheFourComponentClass) {
       DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
       ASSERT_NE(Vector3Math, nullptr);
       ASSERT_NE(Vector4Math, nullptr);
-      EXPECT_EQ(dynamic_cast<_Vector4MathFunctionsSSE*>(Vector4Math) != nullptr, vector_case.expect_sse);
+      EXPECT_EQ(Dispatches_As<_Vector4MathFunctionsSSE>(Vector4Math), vector_case.expect_sse);
+      EXPECT_EQ(Dispatches_As<_Vector4MathFunctions>(Vector4Math), !vector_case.expect_sse);
       const Vector4 sum = Vector4Math->Add(Vector4{1, 2, 3, 4}, Vector4{1, 1, 1, 1});
       EXPECT_EQ(sum.w, 5.0f);
       EXPECT_EQ(substitute_host::Allocator_Report().live_blocks, 2u) << "both objects live on the host's heap";

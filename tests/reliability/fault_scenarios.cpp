@@ -457,30 +457,32 @@ void Data_Folder_Removed_While_Running(PluginDriver& driver, ServerFolder& folde
 
 #if !defined(_WIN32)
 // (Linux only: Windows lets a read-only folder take new files.)
-// A read-only data folder, its files read-only too (as on a read-only volume), that still
-// holds the staged copy of an earlier run: the copy can be neither deleted nor replaced, so
-// its counts are the ones read; every staging and rotation copy is refused with 5, and the
-// earlier copy is still there after unload.
+// A read-only data folder that still holds a read-only staged copy of an earlier run. The
+// copy cannot be deleted from the folder, but once its read-only mark is cleared the staging
+// copy replaces it in place: today's counts are read, never the earlier ones. No new file may
+// be made in the folder, so every staging and rotation copy is refused with 5, and today's
+// copy is still there after unload.
 void Read_Only_Data_Folder(PluginDriver& driver, ServerFolder& folder) {
   ASSERT_TRUE(Obey_Permission_Bits()) << "permission bits cannot be made to hold in this process";
   Lay_Out(folder, kThreeMaps);
   const std::string settings_text = folder.Read("Harvane.ini");
-  const std::string earlier = "[General]\nComplex=2\nWalls=1\n";
-  folder.Write(kStagedCopy, earlier);
+  folder.Write(kStagedCopy, "[General]\nComplex=2\nWalls=1\n");
   ASSERT_EQ(::chmod((folder.Path() + "/" + kStagedCopy).c_str(), 0444), 0);
   ASSERT_EQ(::chmod((folder.Path() + "/data").c_str(), 0555), 0);
   Load(driver);
   const HostBlockReport loaded = driver.Host_Blocks();
   EXPECT_TRUE(driver.Set_Script_Commands(kSize, kVersion));
   const ExpectedRow& complex = Map_Keyed("Complex");
-  const ExpectedRow& walls = Map_Keyed("Walls");
-  EXPECT_EQ(driver.Take_Console(), kNoticeLine + Count_Line(complex, 2) + Count_Line(walls, 1) + kStagingOpening +
-                                       Copying(complex) + Failed_Copy(5) + Copying(walls) + Failed_Copy(5));
+  std::string expected = kNoticeLine;
+  for (const auto& [key, count] : kThreeMaps) expected += Count_Line(Map_Keyed(key), std::atoi(count.c_str()));
+  expected += kStagingOpening;
+  for (const auto& [key, count] : kThreeMaps) expected += Copying(Map_Keyed(key)) + Failed_Copy(5);
+  EXPECT_EQ(driver.Take_Console(), expected);
   driver.Level_Loaded(complex.map_file_name);
   EXPECT_EQ(driver.Take_Console(), Rotation_Failed(complex, 5));
   driver.Unload();
   EXPECT_EQ(driver.Take_Console(), "");
-  EXPECT_EQ(folder.Read(kStagedCopy), earlier);
+  EXPECT_EQ(folder.Read(kStagedCopy), settings_text);
   EXPECT_EQ(folder.Read("Harvane.ini"), settings_text);
   EXPECT_EQ(driver.Ini_Releases().size(), 1u);
   Expect_Blocks_Back(driver, loaded);

@@ -15,6 +15,9 @@ struct DriverScenario {
   const char* name;
   HostSetup setup;
   void (*run)(PluginDriver& driver, ServerFolder& folder);
+  // A second life of the server, when the scenario needs one: a new driver (a new process,
+  // a new emulator) in the server folder that the first life left.
+  void (*next_life)(PluginDriver& driver, ServerFolder& folder) = nullptr;
 };
 
 // Names the tests of a suite parameterised by the row of a scenario table: the scenario's

@@ -71,10 +71,21 @@ class StreamDiversion {
 }  // namespace
 
 void Run_In_Process_In_Fresh_Process(const DriverScenario& scenario) {
-  In_Fresh_Process([&] {
+  // The first life's process makes the folder and hands its path on: on Windows a fresh
+  // process runs the whole test again, and only what earlier lives returned reaches it.
+  const std::string path = In_Fresh_Process_Returning([&] {
     ServerFolder folder;
     InProcessDriver driver(scenario.setup);
     scenario.run(driver, folder);
+    if (scenario.next_life != nullptr) folder.Keep();
+    return folder.Path();
+  });
+  if (scenario.next_life == nullptr) return;
+  ASSERT_FALSE(path.empty()) << "the first life handed on no server folder";
+  In_Fresh_Process([&] {
+    ServerFolder folder(path);
+    InProcessDriver driver(scenario.setup);
+    scenario.next_life(driver, folder);
   });
 }
 

@@ -61,5 +61,6 @@ class InProcessDriver : public PluginDriver {
 // The stand-in extension library for a setup's missing exports.
 std::string Extension_Library_Path(const HostSetup& setup);
 
-// Runs `scenario` against the loaded plug-in in a fresh process, in a server folder of its own.
+// Runs `scenario` against the loaded plug-in, each life of the server in a fresh process, in a
+// server folder of its own that the lives share.
 void Run_In_Process_In_Fresh_Process(const DriverScenario& scenario);

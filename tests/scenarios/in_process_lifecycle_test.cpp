@@ -1,9 +1,10 @@
-// The lifecycle scenarios against the plug-in loaded into this process (the twin on Linux,
-// the shipped DLL on Windows), each in a fresh process.
+// The lifecycle and read-only scenarios against the plug-in loaded into this process (the
+// twin on Linux, the shipped DLL on Windows), each life of the server in a fresh process.
 #include <gtest/gtest.h>
 
 #include "in_process_driver.h"
 #include "lifecycle_scenarios.h"
+#include "read_only_scenarios.h"
 
 namespace {
 
@@ -13,5 +14,12 @@ TEST_P(InProcessLifecycle, Runs) { Run_In_Process_In_Fresh_Process(kLifecycleSce
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, InProcessLifecycle, ::testing::Range<std::size_t>(0, kLifecycleScenarioCount),
                          ScenarioTestName(kLifecycleScenarios));
+
+class InProcessReadOnly : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(InProcessReadOnly, Runs) { Run_In_Process_In_Fresh_Process(kReadOnlyScenarios[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, InProcessReadOnly, ::testing::Range<std::size_t>(0, kReadOnlyScenarioCount),
+                         ScenarioTestName(kReadOnlyScenarios));
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "host/command_table_binding.h"
 #include "host/host_allocator.h"
 #include "host/host_binding.h"
+#include "host_string_value.h"
 #include "output_capture.h"
 #include "shell/plugin_exports.h"
 #include "shell/script_registry.h"

@@ -47,10 +47,17 @@ ServerFolder::ServerFolder() {
   fs::create_directory("data", error);
 }
 
+ServerFolder::ServerFolder(const std::string& kept_path) : path_(kept_path) {
+  std::error_code error;
+  previous_folder_ = fs::current_path(error).string();
+  fs::current_path(path_, error);
+  if (error) throw std::runtime_error("cannot enter the server folder " + path_);
+}
+
 ServerFolder::~ServerFolder() {
   std::error_code error;
   if (!previous_folder_.empty()) fs::current_path(previous_folder_, error);
-  Remove_Tree(path_);
+  if (!kept_) Remove_Tree(path_);
 }
 
 void ServerFolder::Write(const std::string& relative_path, const std::string& content) const {

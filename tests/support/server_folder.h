@@ -8,11 +8,15 @@
 class ServerFolder {
  public:
   ServerFolder();  // creates the folder with an empty data/, and enters it
+  // Enters a folder that an earlier life of the server kept; removes it at the end.
+  explicit ServerFolder(const std::string& kept_path);
   ~ServerFolder();
   ServerFolder(const ServerFolder&) = delete;
   ServerFolder& operator=(const ServerFolder&) = delete;
 
   const std::string& Path() const { return path_; }
+  // Leaves the folder in place at the end, for a later life of the server.
+  void Keep() { kept_ = true; }
   // Writes a file (folders on the way are created); relative to the server folder.
   void Write(const std::string& relative_path, const std::string& content) const;
   std::string Read(const std::string& relative_path) const;  // "" when absent
@@ -26,6 +30,7 @@ class ServerFolder {
  private:
   std::string path_;
   std::string previous_folder_;
+  bool kept_ = false;
 };
 
 // The content Write_Versions gives version n of a key.

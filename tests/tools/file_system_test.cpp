@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <string>
-#include <thread>
 
 #include "server_folder.h"
 
@@ -15,39 +14,39 @@ namespace {
 using harvane_check::ReadOutcome;
 using harvane_check::Read_Steady;
 
-// The server copies one version over another, as often as it can: a read that catches it
-// half-way must say the file is being replaced, never hand back bytes of neither version.
-TEST(ReadSteady, FileReplacedWhileReadIsNeverTakenForWhatItHolds) {
+// The server's copy lands between the checker's two reads: whatever it leaves, the read is
+// never taken for what the file holds.
+struct ReplacedMeanwhile {
+  const char* what;
+  void (*server)(const std::string& path);
+};
+
+void Write(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+const std::string kOne(1 << 16, '1'), kTwo(1 << 16, '2');  // same size: only the bytes tell
+
+const ReplacedMeanwhile kReplacements[] = {
+    {"another version of the same size", [](const std::string& path) { Write(path, kTwo); }},
+    {"cut short, the copy under way", [](const std::string& path) { Write(path, kTwo.substr(0, 4096)); }},
+    {"deleted", [](const std::string& path) { std::remove(path.c_str()); }},
+};
+
+TEST(ReadSteady, FileReplacedBetweenTheReadsIsBeingReplaced) {
   ServerFolder folder;
-  const std::string one(1 << 20, '1'), two(1 << 20, '2');  // same size: only the bytes tell
   const std::string path = folder.Path() + "/data/C&C_Complex.ldd";
-  folder.Write("data/C&C_Complex.ldd", one);
-  std::atomic<bool> stop{false};
-  std::thread server([&] {
-    for (bool second = true; !stop; second = !second) {
-      std::FILE* file = std::fopen(path.c_str(), "wb");
-      if (file == nullptr) continue;
-      const std::string& content = second ? two : one;
-      // Written in pieces, as a copy goes.
-      for (std::size_t at = 0; at < content.size(); at += 65536) std::fwrite(content.data() + at, 1, 65536, file);
-      std::fclose(file);
-    }
-  });
-  int read = 0, changing = 0;
-  for (int attempt = 0; attempt < 30; ++attempt) {
-    const harvane_check::FileRead result = Read_Steady(path);
-    if (result.outcome == ReadOutcome::Changing) {
-      ++changing;
-      continue;
-    }
-    EXPECT_EQ(result.outcome, ReadOutcome::Read);  // no early return: the writer must be stopped
-    if (result.outcome != ReadOutcome::Read) continue;
-    ++read;
-    EXPECT_TRUE(result.content == one || result.content == two) << "a read mixing two versions, " << result.content.size() << " bytes";
+  for (const ReplacedMeanwhile& replacement : kReplacements) {
+    SCOPED_TRACE(replacement.what);
+    folder.Write("data/C&C_Complex.ldd", kOne);
+    const harvane_check::FileRead result = Read_Steady(path, [&] { replacement.server(path); });
+    EXPECT_EQ(result.outcome, ReadOutcome::Changing);
+    EXPECT_TRUE(result.content.empty());
   }
-  stop = true;
-  server.join();
-  std::printf("%d reads whole, %d while being replaced\n", read, changing);
+  folder.Write("data/C&C_Complex.ldd", kOne);
+  const harvane_check::FileRead untouched = Read_Steady(path, [] {});
+  EXPECT_EQ(untouched.outcome, ReadOutcome::Read);
+  EXPECT_EQ(untouched.content, kOne);
 }
 
 TEST(ReadSteady, TellsAMissingFileFromAnUnreadableOne) {

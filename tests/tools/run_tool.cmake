@@ -1,13 +1,14 @@
 # Runs one of the administrator's tools in a scratch folder and checks what it did.
 #   cmake [-DEMULATOR=<runner word>|<word>...] [-DPLATFORM=<name>] -DPROGRAM=<tool> -DWORK=<scratch folder>
 #         [-DSERVER_FROM=<folder>] [-DSERVER=<name>] [-DREMOVE=<path>|<path>...]
-#         [-DCOPY=<from>=<to>|...] [-DRUN_IN=<folder>]
+#         [-DCOPY=<from>=<to>|...] [-DREADONLY=<path>|...] [-DRUN_IN=<folder>]
 #         -DEXPECT_STATUS=<n> [-DEXPECT_STDOUT=<file>] [-DEXPECT_FOLDER_AS_WRITTEN=ON] [-DEXPECT_STDERR=<regex>]
 #         [-DEXPECT_FILES=<glob>=<regex>|...] [-DEXPECT_ABSENT=<glob>|...]
 #         -P run_tool.cmake -- <arguments of the tool>
-# SERVER_FROM is copied to WORK/SERVER; then the paths in REMOVE, relative to it, are deleted
-# and the files in COPY copied within it. The tool runs in WORK (or WORK/RUN_IN), so it can
-# be given the server folder as SERVER. Standard output is compared byte for byte with
+# SERVER_FROM is copied to WORK/SERVER; then the paths in REMOVE, relative to it, are deleted,
+# the files in COPY copied within it, and those in READONLY lose every write permission (read-
+# only as Wine sees it; git cannot keep that in a fixture). The tool runs in WORK (or
+# WORK/RUN_IN), so it can be given the server folder as SERVER. Standard output is compared byte for byte with
 # EXPECT_STDOUT, whose first line, with EXPECT_FOLDER_AS_WRITTEN, names the server folder as
 # the last argument writes it; the files named by
 # EXPECT_FILES (globs relative to WORK/SERVER) must exist and match their regex; those of
@@ -47,6 +48,10 @@ if(SERVER_FROM)
     list(GET copy 0 from)
     list(GET copy 1 to)
     file(COPY_FILE ${WORK}/${SERVER}/${from} ${WORK}/${SERVER}/${to})
+  endforeach()
+  string(REPLACE "|" ";" read_only "${READONLY}")
+  foreach(path IN LISTS read_only)
+    file(CHMOD ${WORK}/${SERVER}/${path} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
   endforeach()
 endif()
 set(run_in ${WORK})

@@ -12,6 +12,7 @@
 
 #include "check/report.h"
 #include "server_folder.h"
+#include "wine_file_attributes.h"
 
 namespace {
 
@@ -59,6 +60,24 @@ TEST(ServerCheck, CleanSetupReportsCountsAndVersionsAndNothingElse) {
   }
   EXPECT_EQ(report.rows[kComplex].line, 2);
   EXPECT_EQ(report.rows[kM01].line, 3);
+}
+
+// The plug-in clears the marks its copies inherit: marked version files stop nothing, and a
+// marked level file of a map it does not rotate is never copied over.
+TEST(ServerCheck, MarksThatStopNoCopyAreNoFinding) {
+  ServerFolder folder;
+  Clean_Setup(folder);
+  constexpr std::uint32_t kBoth = wine_attributes::kReadOnly | wine_attributes::kHidden;
+  for (int version = 1; version <= 3; ++version) {
+    const std::string path = folder.Path() + "/Complex" + std::to_string(version) + "/C&C_Complex.ldd";
+    ASSERT_TRUE(wine_attributes::Set_Attributes(path, kBoth)) << path;
+  }
+  folder.Write("data/C&C_Complex.ldd", "the version in play");
+  folder.Write("data/C&C_Mesa.ldd", "the administrator's own");
+  ASSERT_TRUE(wine_attributes::Set_Attributes(folder.Path() + "/data/C&C_Mesa.ldd", kBoth));
+  const ServerReport report = Check_Server_Folder(folder.Path());
+  EXPECT_EQ(Findings(report), "");
+  EXPECT_EQ(report.Exit_Status(), 0);
 }
 
 TEST(ServerCheck, VersionFolderOfAKeyEndingInADigitIsTheKeyAndTheNumber) {
@@ -109,6 +128,12 @@ struct ProblemCase {
 void PrintTo(const ProblemCase& param, std::ostream* out) { *out << '"' << param.name << '"'; }
 
 void Settings(const ServerFolder& folder, const std::string& text) { folder.Write("Harvane.ini", text); }
+
+// The level file of a map in data, as a run of the plug-in left it, then marked.
+void Marked_Level_File_In_Data(const ServerFolder& folder, std::uint32_t marks) {
+  folder.Write("data/C&C_Complex.ldd", folder.Read("Complex1/C&C_Complex.ldd"));
+  ASSERT_TRUE(wine_attributes::Set_Attributes(folder.Path() + "/data/C&C_Complex.ldd", marks));
+}
 
 class ServerProblemTest : public ::testing::TestWithParam<ProblemCase> {};
 
@@ -229,6 +254,26 @@ INSTANTIATE_TEST_SUITE_P(
                       f.Write("Complex1/C&C_Complex.ldd/inside", "");
                     },
                     Severity::Error, "Complex version 1: Complex1/C&C_Complex.ldd is not a file (copy error 5)", 2},
+        ProblemCase{"read_only_level_file_in_data",
+                    [](const ServerFolder& f) { Marked_Level_File_In_Data(f, wine_attributes::kReadOnly); },
+                    Severity::Error,
+                    "Complex: data/C&C_Complex.ldd is read-only: the plug-in cannot replace it (copy error 5); clear "
+                    "it with attrib -r -h data\\C&C_Complex.ldd",
+                    2},
+        ProblemCase{"hidden_level_file_in_data",
+                    [](const ServerFolder& f) { Marked_Level_File_In_Data(f, wine_attributes::kHidden); },
+                    Severity::Error,
+                    "Complex: data/C&C_Complex.ldd is hidden: the plug-in cannot replace it (copy error 5); clear it "
+                    "with attrib -r -h data\\C&C_Complex.ldd",
+                    2},
+        ProblemCase{"read_only_and_hidden_level_file_in_data",
+                    [](const ServerFolder& f) {
+                      Marked_Level_File_In_Data(f, wine_attributes::kReadOnly | wine_attributes::kHidden);
+                    },
+                    Severity::Error,
+                    "Complex: data/C&C_Complex.ldd is read-only and hidden: the plug-in cannot replace it (copy error "
+                    "5); clear it with attrib -r -h data\\C&C_Complex.ldd",
+                    2},
         ProblemCase{"empty_level_file", [](const ServerFolder& f) { f.Write("Complex2/C&C_Complex.ldd", ""); },
                     Severity::Warning, "Complex version 2: Complex2/C&C_Complex.ldd is empty", 1},
         ProblemCase{"same_file_twice",

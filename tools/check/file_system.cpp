@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/win32.h"
+
 namespace harvane_check {
 
 PathKind Kind_Of(const std::string& path) {
@@ -34,6 +36,14 @@ std::vector<std::string> Folder_Names(const std::string& folder) {
   ::closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string Marks_Against_Replacement(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {};
+  const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0, hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  if (read_only && hidden) return "read-only and hidden";
+  return read_only ? "read-only" : (hidden ? "hidden" : "");
 }
 
 namespace {
@@ -118,11 +128,13 @@ std::optional<std::string> Read_File(const std::string& path) {
 
 #endif
 
-FileRead Read_Steady(const std::string& path) {
+FileRead Read_Steady(const std::string& path) { return Read_Steady(path, Pause_Briefly); }
+
+FileRead Read_Steady(const std::string& path, const std::function<void()>& between_reads) {
   const FileStamp before = Stamp_Of(path);
   if (!before.found) return {ReadOutcome::Missing, {}};
   std::optional<std::string> first = Read_File(path);
-  Pause_Briefly();
+  between_reads();
   std::optional<std::string> second = Read_File(path);
   const FileStamp after = Stamp_Of(path);
   if (!first || !second) return {after == before ? ReadOutcome::Unreadable : ReadOutcome::Changing, {}};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ enum class PathKind { Missing, File, Folder, Other };
 PathKind Kind_Of(const std::string& path);
 // The names in a folder (no "." or ".."), sorted; empty when it cannot be read.
 std::vector<std::string> Folder_Names(const std::string& folder);
+// "read-only", "hidden", "read-only and hidden" or "": the marks that stop a copy from
+// replacing a file (copy error 5). On Linux they are read as Wine keeps them: read-only when
+// no one may write the file, hidden where Wine recorded it (extended attribute user.DOSATTRIB).
+std::string Marks_Against_Replacement(const std::string& path);
+// The whole content of a file, or nothing when it cannot be read.
 enum class ReadOutcome { Read, Missing, Unreadable, Changing };
 
 struct FileRead {
@@ -31,6 +37,9 @@ struct FileRead {
 // Reads a file that a running server may be replacing, twice, a moment apart: two reads that
 // differ, or a size or time of last write that moves meanwhile, make it Changing.
 FileRead Read_Steady(const std::string& path);
+// The same, with `between_reads` run where the pause goes: the tests make a server's copy
+// happen there, at the worst moment, every time.
+FileRead Read_Steady(const std::string& path, const std::function<void()>& between_reads);
 // The whole content of a file, or nothing when it cannot be read. On Windows the file is
 // opened sharing reading, writing and deletion, so a running server copying over it is never
 // hindered; on Linux, where nothing locks a file, a plain read is as harmless. Either way it

@@ -286,6 +286,7 @@ class Checker {
     if (count > 0 && next <= count) Append(report.versions, next, count, VersionState::FolderMissing);
 
     for (const VersionRange& range : report.versions) Report_Range(map, folders, range);
+    Check_Level_File_In_Data(map, report);
     Compare_Present_Files(map, report);
     Report_Unused_Folders(map, report, folders);
   }
@@ -334,6 +335,18 @@ class Checker {
         }
         return;
     }
+  }
+
+  // The plug-in clears the marks its own copies inherit, but leaves alone a file in data that
+  // was marked before it came: every copy over that one fails.
+  void Check_Level_File_In_Data(const MapEntry& map, const RowReport& report) {
+    if (report.count <= 0 || !report_.data_found) return;
+    const FormattedText plugin_path = Data_Destination_Path(map);
+    const std::string path = Platform_Path(plugin_path);
+    const std::string marks = Marks_Against_Replacement(In_Folder(path));
+    if (marks.empty()) return;
+    Fail(std::string(map.key) + ": " + path + " is " + marks +
+         ": the plug-in cannot replace it (copy error 5); clear it with attrib -r -h " + std::string(plugin_path));
   }
 
   // What a version folder holds instead of the level file.

@@ -1,12 +1,10 @@
-// Creation of the process-wide vector math objects during the host binding.
+#include "host/create_vector_math.h"
+
 #include <cstdint>
 
 #include "host/host_address_table.h"
 #include "host/host_allocator.h"
 #include "vecmath/vector_math.h"
-
-_Vector3MathFunctions* Vector3Math = nullptr;
-_Vector4MathFunctions* Vector4Math = nullptr;
 
 namespace {
 

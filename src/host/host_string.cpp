@@ -1,4 +1,4 @@
-#include "common/host_string.h"
+#include "host/host_string.h"
 
 #include <cstring>
 #include <limits>
@@ -28,11 +28,6 @@ bool Host_String_On_Heap(const HostString& text) { return text.capacity > kHostS
 
 const char* Host_String_Chars(const HostString& text) {
   return Host_String_On_Heap(text) ? Heap_Block(text) : text.buffer;
-}
-
-std::string Host_String_Value(const HostString& text) {
-  const char* chars = Host_String_Chars(text);
-  return chars ? std::string(chars, text.length) : std::string();
 }
 
 void Host_String_Assign(HostString& text, const char* chars, std::size_t length) {
