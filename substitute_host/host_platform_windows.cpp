@@ -60,7 +60,6 @@ void Redirect(HMODULE module, const char* dll, const char* function, Function re
 struct {
   int(WINAPI* message_box)(HWND, LPCSTR, LPCSTR, UINT);
   int(__cdecl* vfprintf)(FILE*, const char*, va_list);
-  int(__cdecl* fputs)(const char*, FILE*);
   int(__cdecl* fputc)(int, FILE*);
   size_t(__cdecl* fwrite)(const void*, size_t, size_t, FILE*);
   BOOL(WINAPI* copy_file)(LPCSTR, LPCSTR, BOOL);
@@ -105,12 +104,6 @@ int __cdecl Recorded_Vfprintf(FILE* stream, const char* format, va_list values) 
   const int written = real.vfprintf(stream, format, values);
   if (stream == stdout && written >= 0) Tell(SystemCall::StandardOutput, text);
   return written;
-}
-
-int __cdecl Recorded_Fputs(const char* text, FILE* stream) {
-  const int result = real.fputs(text, stream);
-  if (stream == stdout && result >= 0) Tell(SystemCall::StandardOutput, text);
-  return result;
 }
 
 int __cdecl Recorded_Fputc(int character, FILE* stream) {
@@ -159,12 +152,13 @@ void* Library_Export(void* library, const char* name) {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-// Only the import table in memory changes: the file's bytes stay as shipped.
+// Every recorder calls the system's own function and hands the plug-in its answer, so the DLL
+// still meets Windows (here Wine) as shipped. Only the import table in memory changes: the
+// file's bytes stay as shipped.
 void Record_System_Calls(void* plugin_library) {
   const auto module = static_cast<HMODULE>(plugin_library);
   Redirect(module, "USER32.dll", "MessageBoxA", &Recorded_Message_Box, real.message_box);
   Redirect(module, "msvcrt.dll", "vfprintf", &Recorded_Vfprintf, real.vfprintf);
-  Redirect(module, "msvcrt.dll", "fputs", &Recorded_Fputs, real.fputs);
   Redirect(module, "msvcrt.dll", "fputc", &Recorded_Fputc, real.fputc);
   Redirect(module, "msvcrt.dll", "fwrite", &Recorded_Fwrite, real.fwrite);
   Redirect(module, "KERNEL32.dll", "CopyFileA", &Recorded_Copy_File, real.copy_file);

@@ -13,6 +13,7 @@
 #if defined(_WIN32)
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "output_capture.h"
@@ -130,25 +131,26 @@ auto InProcessDriver::Captured(Call call) {
 #if defined(_WIN32)
   // The recorders in the DLL's import table tell the timeline; the captures show what reached
   // the streams, so a write to standard output past the recorders cannot go unnoticed.
-  OutputCapture out(stdout);
-  OutputCapture err(stderr);
   struct EndCall {
     InProcessDriver& driver;
-    OutputCapture& out;
-    OutputCapture& err;
+    std::optional<OutputCapture> out{std::in_place, stdout};
+    std::optional<OutputCapture> err{std::in_place, stderr};
     ~EndCall() {
-      const std::string written = out.Take();
+      const std::string written = out->Take();
+      const std::string error_output = err->Take();
+      out.reset();  // the test's own failures are reported on these streams
+      err.reset();
       EXPECT_EQ(std::exchange(driver.told_output_, {}), written)
           << "the plug-in wrote to standard output through a call its recorders do not see";
       driver.console_ += written;
-      std::istringstream lines(err.Take());
+      std::istringstream lines(error_output);
       for (std::string line; std::getline(lines, line);) {
         MessageBoxRecord box;
         if (Parse_Box(line, box)) driver.boxes_.push_back(box);
       }
       driver.timeline_.End_Call();
     }
-  } end_call{*this, out, err};
+  } end_call{*this};
 #else
   struct EndCall {
     HostTimeline& timeline;
