@@ -68,6 +68,10 @@ struct {
 
 SystemCallObserver system_call_observer;
 
+// Only standard output is the host's console; the game log and other files pass untold. A
+// program that observes nothing (a benchmark, a tool) pays no more than this test.
+bool Console_Observed(FILE* stream) { return system_call_observer && stream == stdout; }
+
 // The observer runs test code: the plug-in must still find the error codes its call left.
 void Tell(SystemCall call, const std::string& detail) {
   if (!system_call_observer) return;
@@ -87,11 +91,11 @@ int WINAPI Recorded_Message_Box(HWND, LPCSTR text, LPCSTR caption, UINT style) {
   return IDOK;
 }
 
-// Only standard output is the host's console; the game log and other files pass untold.
 // msvcrt formats the text told exactly as its vfprintf writes it.
 int __cdecl Recorded_Vfprintf(FILE* stream, const char* format, va_list values) {
+  const bool observed = Console_Observed(stream);
   std::string text;
-  if (stream == stdout) {
+  if (observed) {
     va_list counting;
     va_copy(counting, values);
     text.resize(static_cast<std::size_t>(std::max(_vscprintf(format, counting), 0)));
@@ -102,19 +106,21 @@ int __cdecl Recorded_Vfprintf(FILE* stream, const char* format, va_list values) 
     va_end(formatting);
   }
   const int written = real.vfprintf(stream, format, values);
-  if (stream == stdout && written >= 0) Tell(SystemCall::StandardOutput, text);
+  if (observed && written >= 0) Tell(SystemCall::StandardOutput, text);
   return written;
 }
 
 int __cdecl Recorded_Fputc(int character, FILE* stream) {
   const int result = real.fputc(character, stream);
-  if (stream == stdout && result != EOF) Tell(SystemCall::StandardOutput, std::string(1, static_cast<char>(character)));
+  if (Console_Observed(stream) && result != EOF) {
+    Tell(SystemCall::StandardOutput, std::string(1, static_cast<char>(character)));
+  }
   return result;
 }
 
 size_t __cdecl Recorded_Fwrite(const void* bytes, size_t size, size_t count, FILE* stream) {
   const size_t written = real.fwrite(bytes, size, count, stream);
-  if (stream == stdout && written != 0) {
+  if (Console_Observed(stream) && written != 0) {
     Tell(SystemCall::StandardOutput, std::string(static_cast<const char*>(bytes), written * size));
   }
   return written;
