@@ -2,12 +2,14 @@
 // side by side in one Windows process (run under Wine by `make bench`). The DLL is loaded as
 // the host loads it, against the substitute host; each notice asks the host for the loaded
 // map, advances the cursor, prints two console lines and copies the next version into data.
-// For level files of 64 KiB, 1 MiB and 16 MiB it prints microseconds per call and the ratio.
+// For level files of 64 KiB, 1 MiB and 16 MiB it prints the median microseconds per call of
+// seven batches and the ratio.
 //
 //   wine_notice_benchmark PLUGIN_DLL EXTENSION_LIBRARY_DLL [ROUNDS]
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +45,23 @@ double Microseconds_Per_Call(int rounds, Call call) {
   return (Seconds_Now() - start) * 1e6 / rounds;
 }
 
+// Batches of the two, taken in turn so that a change in the machine's load falls on both;
+// the median batch of each.
+constexpr int kBatches = 7;
+
+template <typename Notice, typename Copy>
+void Median_Microseconds(int rounds, Notice notice, Copy copy, double& notice_median, double& copy_median) {
+  double notices[kBatches], copies[kBatches];
+  for (int batch = 0; batch < kBatches; ++batch) {
+    notices[batch] = Microseconds_Per_Call(rounds, notice);
+    copies[batch] = Microseconds_Per_Call(rounds, copy);
+  }
+  std::sort(notices, notices + kBatches);
+  std::sort(copies, copies + kBatches);
+  notice_median = notices[kBatches / 2];
+  copy_median = copies[kBatches / 2];
+}
+
 // The console lines are part of the notice's work, but a console's speed is not.
 class StdoutToNul {
  public:
@@ -71,7 +90,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: wine_notice_benchmark PLUGIN_DLL EXTENSION_LIBRARY_DLL [ROUNDS]\n");
     return 2;
   }
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 200;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 100;
   const fs::path server = fs::temp_directory_path() / "harvane-wine-bench";
   fs::remove_all(server);
   fs::create_directories(server / "data");
@@ -100,13 +119,12 @@ int main(int argc, char** argv) {
     Write_File(fs::path("Complex1") / kLevelFile, size, '1');
     Write_File(fs::path("Complex2") / kLevelFile, size, '2');
     const int size_rounds = size >= (16L << 20) ? rounds / 20 + 1 : rounds;
-    double notice, copy;
+    double notice = 0, copy = 0;
     {
       StdoutToNul quiet;
-      notice = Microseconds_Per_Call(size_rounds, [&] { plugin.Level_Loaded(); });
-      copy = Microseconds_Per_Call(size_rounds, [] {
-        CopyFileA("Complex2\\C&C_Complex.ldd", "data\\C&C_Complex.ldd", FALSE);
-      });
+      Median_Microseconds(
+          size_rounds, [&] { plugin.Level_Loaded(); },
+          [] { CopyFileA("Complex2\\C&C_Complex.ldd", "data\\C&C_Complex.ldd", FALSE); }, notice, copy);
     }
     std::printf("%7ld KiB %16.1f %16.1f %8.2f\n", size >> 10, notice, copy, notice / copy);
   }
