@@ -12,5 +12,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # The windows preset's tests run the programs under Wine, in a prefix of the build tree's own.
+# Unlike the i386 preset, which probes whether the machine runs its programs itself, this
+# one always goes through the runner, even where binfmt_misc would start a .exe directly: the
+# tests need what the runner sets up — the private prefix, the host's image range kept free,
+# the super-user's permission overrides given up — and would fail without it, not skip.
 get_filename_component(HARVANE_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${HARVANE_SOURCE_ROOT}/scripts/wine-run.sh ${HARVANE_SOURCE_ROOT}/build/wine-prefix)
