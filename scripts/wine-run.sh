@@ -45,7 +45,6 @@ done
 
 # Made once; the lock keeps two tests started together from making it twice.
 ensure_prefix() {
-  mkdir -p "$(dirname "$prefix")"
   (
     flock 9
     if [ ! -f "$prefix/system.reg" ]; then

@@ -195,30 +195,30 @@ void InProcessDriver::Told(substitute_host::platform::SystemCall call, const std
 #endif
 
 void InProcessDriver::Attach() {
-  Captured([&] { twin_ = std::make_unique<substitute_host::LoadedPlugin>(HARVANE_PLUGIN_LIBRARY); });
+  Captured([&] { plugin_ = std::make_unique<substitute_host::LoadedPlugin>(HARVANE_PLUGIN_LIBRARY); });
 }
 
 bool InProcessDriver::Check_Version() {
-  return Captured([&] { return twin_->Check_Version(records_); });
+  return Captured([&] { return plugin_->Check_Version(records_); });
 }
 
 void InProcessDriver::Plugin_Load() {
   extension_library_ = substitute_host::Open_Extension_Library(Extension_Library_Path(setup_));
-  Captured([&] { twin_->Plugin_Load(extension_library_, records_); });
+  Captured([&] { plugin_->Plugin_Load(extension_library_, records_); });
 }
 
 bool InProcessDriver::Set_Script_Commands(std::uint32_t size, std::uint32_t version) {
   records_.Set_Command_Table_Header(size, version);
-  return Captured([&] { return twin_->Set_Script_Commands(records_); });
+  return Captured([&] { return plugin_->Set_Script_Commands(records_); });
 }
 
 void InProcessDriver::Level_Loaded(const char* map_file_name) {
   substitute_host::Set_Loaded_Map(map_file_name);
-  Captured([&] { twin_->Level_Loaded(); });
+  Captured([&] { plugin_->Level_Loaded(); });
 }
 
 void InProcessDriver::Unload() {
-  Captured([&] { twin_->Unload(); });
+  Captured([&] { plugin_->Unload(); });
 }
 
 std::string InProcessDriver::Take_Console() { return std::exchange(console_, {}); }

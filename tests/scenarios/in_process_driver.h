@@ -49,7 +49,7 @@ class InProcessDriver : public PluginDriver {
 
   HostSetup setup_;
   substitute_host::HostRecords records_;
-  std::unique_ptr<substitute_host::LoadedPlugin> twin_;
+  std::unique_ptr<substitute_host::LoadedPlugin> plugin_;
   std::string console_;
   std::vector<MessageBoxRecord> boxes_;
   std::string error_line_;   // Linux: a line of standard error still being written

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "file_bytes.h"
 #include "fresh_process.h"
 
 namespace {
@@ -124,14 +124,15 @@ bool Run_Child_Through_Wine_Runner(const std::string& runner, const char* progra
                                                               nullptr, nullptr, &startup, &child);
   // A runner that never writes the status (it could not start) must not hang the test.
   constexpr DWORD kPatienceMs = 300000;
-  for (DWORD waited = 0; started && GetFileAttributesA(status.c_str()) == INVALID_FILE_ATTRIBUTES; waited += 10) {
-    if (waited >= kPatienceMs) return false;
+  bool finished = started;
+  for (DWORD waited = 0; finished && GetFileAttributesA(status.c_str()) == INVALID_FILE_ATTRIBUTES; waited += 10) {
+    finished = waited < kPatienceMs;
     Sleep(10);
   }
-  if (started) std::ifstream(status) >> exit_code;
+  if (finished) std::ifstream(status) >> exit_code;
   DeleteFileA(script.c_str());
   DeleteFileA(status.c_str());
-  return started;
+  return finished;
 }
 
 // This program again, running only the current test; its exit code.
@@ -180,9 +181,7 @@ std::string In_Fresh_Process_Returning(const std::function<std::string()>& scena
   Write_Results(results_in, calls.results);
   DWORD exit_code = 0;
   const bool ran = Run_Child(call, results_in, result_out, exit_code);
-  std::ifstream in(result_out, std::ios::binary);
-  calls.results.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  in.close();
+  calls.results.push_back(File_Bytes(result_out));
   DeleteFileA(results_in.c_str());
   DeleteFileA(result_out.c_str());
   EXPECT_TRUE(ran) << "cannot start a child process: error " << GetLastError();

@@ -2,10 +2,9 @@
 #include <io.h>
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
+#include "file_bytes.h"
 #include "output_capture.h"
 
 // The stream's descriptor is pointed at a named file for the capture's life: the plug-in's
@@ -34,8 +33,7 @@ OutputCapture::~OutputCapture() {
 
 std::string OutputCapture::Take() {
   std::fflush(stream_);
-  std::ifstream in(sink_name_, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text = File_Bytes(sink_name_);
   const std::size_t end = text.size();
   text.erase(0, static_cast<std::size_t>(taken_));
   taken_ = static_cast<std::int64_t>(end);
