@@ -89,10 +89,10 @@ std::optional<std::string> Read_File(const std::string& path) {
   std::string content;
   char buffer[65536];
   DWORD got = 0;
-  bool failed = false;
-  while (!(failed = !::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) content.append(buffer, got);
+  BOOL read = FALSE;
+  while ((read = ::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) content.append(buffer, got);
   ::CloseHandle(file);
-  if (failed) return std::nullopt;
+  if (!read) return std::nullopt;
   return content;
 }
 
