@@ -27,7 +27,8 @@ runner=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 
 export WINEPREFIX=$prefix
 export WINEARCH=win32
-export WINEDEBUG=-all
+# Wine's own messages stay out of the tests' output, unless the caller asks for some.
+export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer prompts: nothing we run needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's own early allocations otherwise land in 0x400000-0x900000, where the test host lays
