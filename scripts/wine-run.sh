@@ -3,9 +3,10 @@
 # (CMAKE_CROSSCOMPILING_EMULATOR):
 #   wine-run.sh PREFIX PROGRAM [ARGUMENTS...]   run PROGRAM in the prefix, with its exit status
 #   wine-run.sh PREFIX --stop                   shut the prefix's wineserver down
-# The prefix is private to the build tree and made once. One wineserver serves a whole test
-# run: the first program starts it, it outlives each program by half a minute, and `make`
-# stops it after the run. Nothing here ever skips: when Wine is missing or cannot start,
+# The prefix is made once; the Makefile and the windows preset give every build tree of a
+# source tree the same one, build/wine-prefix. One wineserver serves a whole test run: the
+# first program starts it, it outlives each program by half a minute, and `make` stops it
+# after the run. Nothing here ever skips: when Wine is missing or cannot start,
 # the run fails and says why.
 set -euo pipefail
 
