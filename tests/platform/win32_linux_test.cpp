@@ -32,8 +32,8 @@ TEST(Win32StandIns, ReadOnlyAndHiddenFilesAsWindowsTreatsThem) {
   Expect_Windows_File_Rules(windows, folder);
 }
 
-// The plug-in's own copies lose read-only and hidden, and keep every other attribute.
-TEST(Win32StandIns, ClearingReadOnlyAndHiddenKeepsTheRest) {
+// The plug-in's own copies lose read-only, hidden and system, and keep every other attribute.
+TEST(Win32StandIns, ClearingTheMarksThatBlockCopiesKeepsTheRest) {
   ServerFolder folder;
   folder.Write("data/copy.txt", "x");
   const struct {
@@ -41,7 +41,8 @@ TEST(Win32StandIns, ClearingReadOnlyAndHiddenKeepsTheRest) {
     DWORD after;
   } cases[] = {
       {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_ARCHIVE},
-      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE},
       {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_ARCHIVE},
       {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE},
   };
@@ -49,13 +50,13 @@ TEST(Win32StandIns, ClearingReadOnlyAndHiddenKeepsTheRest) {
     SCOPED_TRACE(c.before);
     ASSERT_TRUE(SetFileAttributesA("data\\copy.txt", c.before));
     ASSERT_EQ(GetFileAttributesA("data\\copy.txt"), c.before);
-    Clear_Read_Only_And_Hidden("data\\copy.txt");
+    Clear_Attributes_That_Block_Copies("data\\copy.txt");
     EXPECT_EQ(GetFileAttributesA("data\\copy.txt"), c.after);
   }
-  Clear_Read_Only_And_Hidden("data\\absent.txt");
+  Clear_Attributes_That_Block_Copies("data\\absent.txt");
   EXPECT_FALSE(folder.Exists("data/absent.txt"));
   ASSERT_TRUE(SetFileAttributesA("data", FILE_ATTRIBUTE_READONLY));
-  Clear_Read_Only_And_Hidden("data");
+  Clear_Attributes_That_Block_Copies("data");
   EXPECT_EQ(GetFileAttributesA("data"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY) << "a folder is left alone";
   SetFileAttributesA("data", FILE_ATTRIBUTE_DIRECTORY);
 }
