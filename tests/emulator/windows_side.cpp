@@ -9,6 +9,7 @@
 #include <ctime>
 #include <utility>
 
+#include "expected_game_log.h"
 #include "extension_library_facts.h"
 
 namespace emulator {
@@ -608,9 +609,11 @@ std::uint32_t WindowsSide::setlocale(TrapCall& call) {
   machine_.Fail("setlocale(" + std::to_string(call.Arg(0)) + ", \"" + wanted + "\"): only the C locale is modelled");
 }
 
+// The emulated Windows' clock stands at the tests' local time, and its time zone is UTC.
 std::uint32_t WindowsSide::time(TrapCall& call) {
   // msvcrt.dll's time(): a 32-bit time_t.
-  const auto now = static_cast<std::uint32_t>(std::time(nullptr));
+  std::tm local = Test_Local_Time();
+  const auto now = static_cast<std::uint32_t>(::timegm(&local));
   if (call.Arg(0) != 0) machine_.Write32(call.Arg(0), now);
   return now;
 }
@@ -623,7 +626,7 @@ std::uint32_t WindowsSide::localtime(TrapCall& call) {
   }
   const std::time_t seconds = value;
   std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) return 0;
+  if (::gmtime_r(&seconds, &local) == nullptr) return 0;
   const std::int32_t fields[9] = {local.tm_sec, local.tm_min, local.tm_hour, local.tm_mday, local.tm_mon,
                                   local.tm_year, local.tm_wday, local.tm_yday, local.tm_isdst > 0 ? 1 : 0};
   machine_.Write_Bytes(tm_, fields, sizeof fields);

@@ -19,7 +19,9 @@
 
 namespace {
 
-std::string Todays_Log(const ServerFolder& folder) { return folder.Read(Today_Log_File("gamelog")); }
+const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
+
+std::string Todays_Log(const ServerFolder& folder) { return folder.Read(Test_Log_File("gamelog")); }
 
 std::size_t Lines_Holding(const std::string& text, const std::string& part) {
   std::size_t lines = 0;
