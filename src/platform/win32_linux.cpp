@@ -56,7 +56,7 @@ DWORD Windows_Error_For(int error_number, const char* path) {
     case ETXTBSY:
     case EBUSY: return 32u;                        // ERROR_SHARING_VIOLATION
     case ENOSPC:
-    case EDQUOT: return 112u;                      // ERROR_DISK_FULL
+    case EDQUOT: return 112u;                      // ERROR_DISK_FULL: Windows reports a spent quota as a full disk
     default: return 31u;                           // ERROR_GEN_FAILURE
   }
 }
