@@ -16,7 +16,7 @@
 
 namespace {
 
-const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
+[[maybe_unused]] const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
 
 std::vector<std::string> Files_In(const ServerFolder& folder) { return Folder_Entries(folder.Path()); }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
+[[maybe_unused]] const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
 
 std::string Todays_Log(const ServerFolder& folder) { return folder.Read(Test_Log_File("gamelog")); }
 

@@ -30,7 +30,7 @@ inline std::tm Test_Local_Time() {
 inline void Fix_Test_Local_Time() { substitute_host::platform::Fix_Local_Time(Test_Local_Time()); }
 
 // For a test program whose tests all read the game log:
-//   const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
+//   [[maybe_unused]] const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
 class TestLocalTimeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { Fix_Test_Local_Time(); }
