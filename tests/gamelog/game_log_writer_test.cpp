@@ -13,6 +13,7 @@
 #include "gamelog/game_log_writer.h"
 #include "host_settings_record.h"
 #include "server_folder.h"
+#include "test_local_time.h"
 
 namespace {
 

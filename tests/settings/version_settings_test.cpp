@@ -16,6 +16,7 @@
 #include "gamelog/game_log_writer.h"
 #include "server_folder.h"
 #include "settings/version_settings.h"
+#include "test_local_time.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 // with a one-digit month, day, hour, minute and second, so that a lost or extra zero shows.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <ctime>
 #include <string>
 
@@ -28,13 +26,6 @@ inline std::tm Test_Local_Time() {
 // Gives the plug-in that time from now on, in this process and the children it starts. The
 // emulator needs no call: its Windows always answers that time.
 inline void Fix_Test_Local_Time() { substitute_host::platform::Fix_Local_Time(Test_Local_Time()); }
-
-// For a test program whose tests all read the game log:
-//   [[maybe_unused]] const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
-class TestLocalTimeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { Fix_Test_Local_Time(); }
-};
 
 // The stem, an underscore, the date as month-day-year without leading zeros, ".txt".
 inline std::string Test_Log_File(const std::string& stem) { return stem + "_4-3-2009.txt"; }
