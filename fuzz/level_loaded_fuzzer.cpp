@@ -248,6 +248,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Lay_Out_Server_Folder();
   substitute_host::Map_Host_Image(substitute_host::Layout{{0}, 0});
   substitute_host::Record_Requested_Sizes(false);  // millions of requests: counts only
+  Fix_Test_Local_Time();
   DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
   blocks_without_settings = substitute_host::Allocator_Report().live_blocks;
   records = new substitute_host::HostRecords;
@@ -264,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzInput input(data, size);
   Clear_Console();
   console_expected.clear();
-  ::unlink(Today_Log_File("gamelog").c_str());
+  ::unlink(Test_Log_File("gamelog").c_str());
   for (int step = 0; step < 64 && !input.Empty(); ++step) {
     switch (input.Byte() % 8) {
       case 0: Commands_Table(input); break;

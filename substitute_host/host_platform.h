@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,12 @@ void* Library_Export(void* library, const char* name);
 // Windows its writes to standard output, copies and deletions are recorded as well, for
 // Observe_System_Calls.
 void Record_System_Calls(void* plugin_library);
+
+// From now on the plug-in reads `local` as the local time, so that tests can hold the game
+// log's name and time stamps to exact values: on Windows the DLL's imports of the C runtime's
+// time and localtime answer it (the redirection Record_System_Calls lays); the Linux twin,
+// whose calls cannot be redirected, reads it through its clock seam (kFixedLocalTimeVariable).
+void Fix_Local_Time(const std::tm& local);
 
 #if defined(_WIN32)
 // The loaded DLL's calls of the system that the host could see, told as they happen. The Linux

@@ -2,9 +2,12 @@
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host_platform.h"
+#include "platform/win32.h"
 
 namespace substitute_host::platform {
 
@@ -28,6 +31,13 @@ void* Library_Export(void* library, const char* name) { return ::dlsym(library, 
 // The twin's own MessageBoxA stand-in already writes each box to standard error; its other
 // calls of the system stay inside the library, where nothing can redirect them.
 void Record_System_Calls(void*) {}
+
+void Fix_Local_Time(const std::tm& local) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  ::setenv(kFixedLocalTimeVariable, text, 1);
+}
 
 std::string Extension_Library_File(const std::string& directory, const std::string& variant) {
   return directory + "/bhs-" + variant + ".so";

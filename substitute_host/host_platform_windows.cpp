@@ -64,7 +64,16 @@ struct {
   size_t(__cdecl* fwrite)(const void*, size_t, size_t, FILE*);
   BOOL(WINAPI* copy_file)(LPCSTR, LPCSTR, BOOL);
   int(__cdecl* remove)(const char*);
+  __time32_t(__cdecl* time)(__time32_t*);
+  struct tm*(__cdecl* localtime)(const __time32_t*);
 } real;
+
+// The local time a test fixed (Fix_Local_Time), and the msvcrt time value that stands for it.
+struct {
+  bool fixed = false;
+  std::tm local{};
+  __time32_t seconds = 0;
+} test_clock;
 
 SystemCallObserver system_call_observer;
 
@@ -138,6 +147,21 @@ int __cdecl Recorded_Remove(const char* path) {
   return result;
 }
 
+// msvcrt's time and localtime, 32-bit as the DLL imports them. Only the time value that
+// stands for the fixed local time is answered here; any other passes to the C runtime.
+__time32_t __cdecl Recorded_Time(__time32_t* out) {
+  if (!test_clock.fixed) return real.time(out);
+  if (out != nullptr) *out = test_clock.seconds;
+  return test_clock.seconds;
+}
+
+struct tm* __cdecl Recorded_Localtime(const __time32_t* seconds) {
+  static std::tm answer;
+  if (!test_clock.fixed || seconds == nullptr || *seconds != test_clock.seconds) return real.localtime(seconds);
+  answer = test_clock.local;
+  return &answer;
+}
+
 }  // namespace
 
 void* Reserve_Fixed(std::uintptr_t begin, std::size_t size, std::string& why) {
@@ -169,6 +193,15 @@ void Record_System_Calls(void* plugin_library) {
   Redirect(module, "msvcrt.dll", "fwrite", &Recorded_Fwrite, real.fwrite);
   Redirect(module, "KERNEL32.dll", "CopyFileA", &Recorded_Copy_File, real.copy_file);
   Redirect(module, "msvcrt.dll", "remove", &Recorded_Remove, real.remove);
+  Redirect(module, "msvcrt.dll", "time", &Recorded_Time, real.time);
+  Redirect(module, "msvcrt.dll", "localtime", &Recorded_Localtime, real.localtime);
+}
+
+void Fix_Local_Time(const std::tm& local) {
+  std::tm as_utc = local;
+  test_clock.local = local;
+  test_clock.seconds = static_cast<__time32_t>(_mkgmtime(&as_utc));
+  test_clock.fixed = true;
 }
 
 void Observe_System_Calls(SystemCallObserver observer) { system_call_observer = std::move(observer); }

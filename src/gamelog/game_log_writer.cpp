@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "common/format_string.h"
 #include "host/host_string.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -26,13 +27,6 @@ const char* Log_File_Stem() {
   }
   const char* chars = Host_String_Chars(stem);
   return chars ? chars : "";
-}
-
-std::tm Local_Time_Now() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (const std::tm* converted = std::localtime(&now)) local = *converted;
-  return local;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/win32.h"
 
-void Clear_Read_Only_And_Hidden(const char* path) {
-  constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+void Clear_Attributes_That_Block_Copies(const char* path) {
+  constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
   if ((attributes & kInTheWay) == 0) return;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -37,9 +38,11 @@ using FARPROC = void (*)();
 // write it; hidden and system live in the extended attribute user.DOSATTRIB, as the text
 // "0x2" (hidden), "0x4" (system) or "0x6". Paths may use backslashes.
 
-// Backslashes become '/'. An existing target is overwritten unless fail_if_exists, but not
-// one that is read-only or hidden (5); the copy takes the source's attributes. Nonzero on
-// success, else the Windows error code is left for GetLastError.
+// Backslashes become '/'. An existing target is overwritten unless fail_if_exists (80), but
+// not one that is read-only, nor one that is hidden or system when the source lacks that mark
+// (5: Windows creates the copy with the source's attributes, and will not recreate a hidden or
+// system file without them). The copy takes the source's attributes. Nonzero on success, else
+// the Windows error code is left for GetLastError.
 BOOL CopyFileA(const char* source, const char* target, BOOL fail_if_exists);
 // A folder has FILE_ATTRIBUTE_DIRECTORY, any other file FILE_ATTRIBUTE_ARCHIVE, plus the above.
 DWORD GetFileAttributesA(const char* path);
@@ -52,13 +55,23 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT style);
 BOOL DisableThreadLibraryCalls(HMODULE module);
 #endif
 
-// Deletes a file as msvcrt's remove does: a read-only file stays, and the answer is -1 with
-// errno EACCES (Linux's remove would delete it).
+// Deletes a file as msvcrt's remove does: a read-only file and a folder stay, and the answer
+// is -1 with errno EACCES (Linux's remove would delete both).
 int Delete_File(const char* path);
-// Clears the read-only and hidden attributes of a file, keeping the others: a copy takes its
-// source's attributes, and a later copy cannot replace (5), nor Delete_File delete, a file
-// that has them. Folders and missing files are left alone.
-void Clear_Read_Only_And_Hidden(const char* path);
+// Clears the read-only, hidden and system attributes of a file the plug-in copied, keeping the
+// others: a copy takes its source's attributes, and a later copy of a version without them
+// cannot replace it (5), nor Delete_File delete a read-only one. Folders and missing files are
+// left alone.
+void Clear_Attributes_That_Block_Copies(const char* path);
+
+// The local time now, from the C runtime's time and localtime. The twin, and only the twin,
+// answers the time written in kFixedLocalTimeVariable instead when it is set, so that tests
+// can hold the game log's names and stamps to exact values.
+std::tm Local_Time_Now();
+#ifndef _WIN32
+// "YYYY-MM-DD HH:MM:SS", the local time the twin then answers.
+constexpr char kFixedLocalTimeVariable[] = "HARVANE_TWIN_LOCAL_TIME";
+#endif
 
 // The plug-in's exported entry points: listed in the .def file on Windows, default
 // visibility in the Linux twin (everything else there is hidden).

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -55,7 +56,7 @@ DWORD Windows_Error_For(int error_number, const char* path) {
     case ETXTBSY:
     case EBUSY: return 32u;                        // ERROR_SHARING_VIOLATION
     case ENOSPC:
-    case EDQUOT: return 112u;                      // ERROR_DISK_FULL
+    case EDQUOT: return 112u;                      // ERROR_DISK_FULL: Windows reports a spent quota as a full disk
     default: return 31u;                           // ERROR_GEN_FAILURE
   }
 }
@@ -127,11 +128,34 @@ BOOL Give_Attributes(const char* path, const struct stat& status, DWORD attribut
   return TRUE;
 }
 
-// Windows will not let a copy replace a read-only or hidden file.
-bool Refuses_Replacement(const char* path) {
+// Windows will not let a copy replace a read-only file, nor recreate a hidden or system file
+// as one without that mark (the copy is created with the source's attributes).
+bool Refuses_Replacement(const char* path, DWORD source_attributes) {
   struct stat status {};
   if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  return (Attributes_Of(path, status) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0;
+  const DWORD target = Attributes_Of(path, status);
+  const DWORD marks_lost = target & kDosAttributesKept & ~source_attributes;
+  return (target & FILE_ATTRIBUTE_READONLY) != 0 || marks_lost != 0;
+}
+
+// "YYYY-MM-DD HH:MM:SS" into `local`; false when the text is not that.
+bool Read_Local_Time(const char* text, std::tm& local) {
+  int year, month, day, hour, minute, second;
+  char end;
+  if (std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &end) != 6) {
+    return false;
+  }
+  local = std::tm{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  std::time_t as_seconds = ::timegm(&local);  // fills the week day and the year day
+  ::gmtime_r(&as_seconds, &local);
+  return true;
 }
 
 }  // namespace
@@ -145,11 +169,11 @@ BOOL CopyFileA(const char* source, const char* target, BOOL fail_if_exists) {
   int in = ::open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail(Windows_Error_For(errno, from));
   struct stat source_status {};
-  if (::fstat(in, &source_status) == 0 && S_ISDIR(source_status.st_mode)) {
+  if (::fstat(in, &source_status) != 0 || S_ISDIR(source_status.st_mode)) {
     ::close(in);
     return Fail(5u);
   }
-  if (!fail_if_exists && Refuses_Replacement(to)) {
+  if (!fail_if_exists && Refuses_Replacement(to, Attributes_Of(from, source_status))) {
     ::close(in);
     return Fail(5u);  // ERROR_ACCESS_DENIED
   }
@@ -203,11 +227,22 @@ int Delete_File(const char* path) {
     return -1;
   }
   struct stat status {};
-  if (::lstat(linux_path.text, &status) == 0 && S_ISREG(status.st_mode) && No_One_May_Write(status.st_mode)) {
+  const bool kept = ::stat(linux_path.text, &status) == 0 &&
+                    (S_ISDIR(status.st_mode) || (S_ISREG(status.st_mode) && No_One_May_Write(status.st_mode)));
+  if (kept) {
     errno = EACCES;
     return -1;
   }
   return std::remove(linux_path.text);
+}
+
+std::tm Local_Time_Now() {
+  std::tm local{};
+  const char* fixed = std::getenv(kFixedLocalTimeVariable);
+  if (fixed != nullptr && Read_Local_Time(fixed, local)) return local;
+  const std::time_t now = std::time(nullptr);
+  ::localtime_r(&now, &local);
+  return local;
 }
 
 DWORD GetLastError() { return last_error; }

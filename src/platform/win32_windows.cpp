@@ -5,6 +5,13 @@
 
 int Delete_File(const char* path) { return std::remove(path); }
 
+std::tm Local_Time_Now() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (const std::tm* converted = std::localtime(&now)) local = *converted;
+  return local;
+}
+
 bool Is_Readable_Memory(const void* address, std::size_t length) {
   const char* cursor = static_cast<const char*>(address);
   const char* end = cursor + length;

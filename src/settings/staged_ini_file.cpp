@@ -51,10 +51,10 @@ void StagedIniFile::Stage_And_Open() {
     const FormattedText source = Format_String("./%s", FileName);
     // A copy left read-only (its source was) would outlive its deletion and, should the copy
     // fail, be read in place of the settings: old counts, and no one told.
-    Clear_Read_Only_And_Hidden(target.c_str());
+    Clear_Attributes_That_Block_Copies(target.c_str());
     Delete_File(target.c_str());
     // Nor may this copy keep a read-only mark that stops its deletion at unload.
-    if (CopyFileA(source.c_str(), target.c_str(), FALSE)) Clear_Read_Only_And_Hidden(target.c_str());
+    if (CopyFileA(source.c_str(), target.c_str(), FALSE)) Clear_Attributes_That_Block_Copies(target.c_str());
   }
   IniHandle.Release();
   IniHandle.Reset(Host_Get_INI(StagedName));

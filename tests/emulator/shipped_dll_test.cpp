@@ -127,11 +127,8 @@ TEST(ShippedDll, WritesTheGameLogInTextModeWithCrLf) {
   driver.Attach();
   driver.Plugin_Load();
   EXPECT_TRUE(driver.Set_Script_Commands(816, 174));
-  const std::string log = folder.Read(Today_Log_File("gamelog"));
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
-  EXPECT_EQ(log.find("] _GENERAL New settings detected and loaded from Harvane.ini!\r\n"), 9u) << log;
+  EXPECT_EQ(folder.Read(Test_Log_File("gamelog")),
+            "[09:05:07] _GENERAL New settings detected and loaded from Harvane.ini!\r\n");
   // The console gets the bytes as the DLL wrote them.
   EXPECT_EQ(driver.Take_Console().rfind("New settings detected and loaded from Harvane.ini!\n", 0), 0u);
   driver.Unload();

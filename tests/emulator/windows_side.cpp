@@ -9,8 +9,8 @@
 #include <ctime>
 #include <utility>
 
+#include "expected_game_log.h"
 #include "extension_library_facts.h"
-#include "wine_file_attributes.h"
 
 namespace emulator {
 namespace {
@@ -24,12 +24,9 @@ constexpr std::uint32_t kIoRead = 0x1, kIoWrite = 0x2, kIoReadWrite = 0x80;
 constexpr std::uint32_t kTlsSlots = 64;
 constexpr std::uint32_t kTebTlsSlots = 0xE10, kTebLastError = 0x34;
 
-// Windows error codes.
-constexpr std::uint32_t kErrorFileNotFound = 2, kErrorPathNotFound = 3, kErrorAccessDenied = 5,
-                        kErrorInvalidParameter = 87, kErrorFileExists = 80, kErrorModNotFound = 126,
-                        kErrorProcNotFound = 127, kErrorBadLength = 24, kErrorInvalidAddress = 487,
-                        kErrorSharingViolation = 32, kErrorDiskFull = 112, kErrorGenFailure = 31,
-                        kErrorNoAccess = 998;
+// Windows error codes (the file calls' own come from the stand-ins: windows_side_files.cpp).
+constexpr std::uint32_t kErrorInvalidParameter = 87, kErrorModNotFound = 126, kErrorProcNotFound = 127,
+                        kErrorBadLength = 24, kErrorInvalidAddress = 487, kErrorNoAccess = 998;
 
 // Whether bhs.dll has an export of that name at all (letter case counts, as in Windows).
 bool Host_Extension_Export(const std::string& name) {
@@ -72,27 +69,6 @@ std::string Host_Path(std::string path) {
 bool Is_Folder(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool Parent_Exists(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return true;
-  return Is_Folder(slash == 0 ? "/" : path.substr(0, slash));
-}
-
-std::uint32_t Windows_Error(int error_number, const std::string& path) {
-  switch (error_number) {
-    case ENOENT: return Parent_Exists(path) ? kErrorFileNotFound : kErrorPathNotFound;
-    case ENOTDIR: return kErrorPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return kErrorAccessDenied;
-    case EBUSY:
-    case ETXTBSY: return kErrorSharingViolation;
-    case ENOSPC: return kErrorDiskFull;
-    default: return kErrorGenFailure;
-  }
 }
 
 std::string Narrow(const std::u16string& wide) {
@@ -268,65 +244,6 @@ std::uint32_t WindowsSide::Module_Handle(const std::string& name) {
 // ================================================================ KERNEL32
 
 std::uint32_t WindowsSide::CloseHandle(TrapCall&) { return 1; }
-
-std::uint32_t WindowsSide::CopyFileA(TrapCall& call) {
-  const std::string from = Host_Path(machine_.Read_C_String(call.Arg(0)));
-  const std::string to = Host_Path(machine_.Read_C_String(call.Arg(1)));
-  const bool fail_if_exists = call.Arg(2) != 0;
-  std::FILE* in = std::fopen(from.c_str(), "rb");
-  if (in == nullptr) {
-    Set_Last_Error(Windows_Error(errno, from));
-    return 0;
-  }
-  if (Is_Folder(from)) {
-    std::fclose(in);
-    Set_Last_Error(kErrorAccessDenied);
-    return 0;
-  }
-  // Windows will not let a copy replace a read-only or hidden file.
-  if (Is_Folder(to) || (!fail_if_exists && wine_attributes::Refuses_Replacement(to))) {
-    std::fclose(in);
-    Set_Last_Error(kErrorAccessDenied);
-    return 0;
-  }
-  std::FILE* out = std::fopen(to.c_str(), fail_if_exists ? "wbx" : "wb");
-  if (out == nullptr) {
-    const int error_number = errno;
-    std::fclose(in);
-    Set_Last_Error(error_number == EEXIST ? kErrorFileExists : Windows_Error(error_number, to));
-    return 0;
-  }
-  char buffer[65536];
-  std::size_t got;
-  bool written = true;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    if (std::fwrite(buffer, 1, got, out) != got) written = false;
-  }
-  const bool read_failed = std::ferror(in) != 0;
-  std::fclose(in);
-  if (std::fclose(out) != 0) written = false;
-  if (read_failed || !written) {
-    Set_Last_Error(Windows_Error(errno, to));
-    return 0;
-  }
-  // The copy takes the source's attributes, read-only and hidden included.
-  wine_attributes::Set_Attributes(to, wine_attributes::Attributes_Of(from));
-  return 1;
-}
-
-std::uint32_t WindowsSide::GetFileAttributesA(TrapCall& call) {
-  const std::string path = Host_Path(machine_.Read_C_String(call.Arg(0)));
-  const std::uint32_t attributes = wine_attributes::Attributes_Of(path);
-  if (attributes == wine_attributes::kInvalid) Set_Last_Error(Windows_Error(errno, path));
-  return attributes;
-}
-
-std::uint32_t WindowsSide::SetFileAttributesA(TrapCall& call) {
-  const std::string path = Host_Path(machine_.Read_C_String(call.Arg(0)));
-  if (wine_attributes::Set_Attributes(path, call.Arg(1))) return 1;
-  Set_Last_Error(Windows_Error(errno, path));
-  return 0;
-}
 
 std::uint32_t WindowsSide::CreateSemaphoreW(TrapCall&) { return next_handle_ += 4; }
 
@@ -692,9 +609,11 @@ std::uint32_t WindowsSide::setlocale(TrapCall& call) {
   machine_.Fail("setlocale(" + std::to_string(call.Arg(0)) + ", \"" + wanted + "\"): only the C locale is modelled");
 }
 
+// The emulated Windows' clock stands at the tests' local time, and its time zone is UTC.
 std::uint32_t WindowsSide::time(TrapCall& call) {
   // msvcrt.dll's time(): a 32-bit time_t.
-  const auto now = static_cast<std::uint32_t>(std::time(nullptr));
+  std::tm local = Test_Local_Time();
+  const auto now = static_cast<std::uint32_t>(::timegm(&local));
   if (call.Arg(0) != 0) machine_.Write32(call.Arg(0), now);
   return now;
 }
@@ -707,25 +626,11 @@ std::uint32_t WindowsSide::localtime(TrapCall& call) {
   }
   const std::time_t seconds = value;
   std::tm local{};
-  if (::localtime_r(&seconds, &local) == nullptr) return 0;
+  if (::gmtime_r(&seconds, &local) == nullptr) return 0;
   const std::int32_t fields[9] = {local.tm_sec, local.tm_min, local.tm_hour, local.tm_mday, local.tm_mon,
                                   local.tm_year, local.tm_wday, local.tm_yday, local.tm_isdst > 0 ? 1 : 0};
   machine_.Write_Bytes(tm_, fields, sizeof fields);
   return tm_;
-}
-
-std::uint32_t WindowsSide::remove(TrapCall& call) {
-  const std::string path = Host_Path(machine_.Read_C_String(call.Arg(0)));
-  // Windows deletes neither a folder nor a read-only file; Linux would delete the latter.
-  if (Is_Folder(path) || wine_attributes::Is_Read_Only_File(path)) {
-    Set_Errno(EACCES);
-    return 0xFFFFFFFF;
-  }
-  if (std::remove(path.c_str()) != 0) {
-    Set_Errno(errno);
-    return 0xFFFFFFFF;
-  }
-  return 0;
 }
 
 std::uint32_t WindowsSide::memchr(TrapCall& call) {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <ctime>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,20 +12,12 @@
 #include "gamelog/game_log_writer.h"
 #include "loaded_plugin.h"
 #include "server_folder.h"
+#include "test_local_time.h"
 #include "unit_test_support.h"
 
 namespace {
 
-std::tm Local_Now() {
-  const std::time_t now = std::time(nullptr);
-  return *std::localtime(&now);
-}
-
-// The log of the day for `stem`; also looks at yesterday's name when the write straddled midnight.
-std::string Log_Of_Today(const ServerFolder& folder, const std::string& stem, const std::string& date_before) {
-  const std::string today = folder.Read(stem + "_" + Log_Date(Local_Now()) + ".txt");
-  return today.empty() ? folder.Read(stem + "_" + date_before + ".txt") : today;
-}
+[[maybe_unused]] const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
 
 std::vector<std::string> Files_In(const ServerFolder& folder) { return Folder_Entries(folder.Path()); }
 
@@ -84,52 +75,58 @@ TEST(GameLogWriter, TheHostsSwitchesAndTheHeaderDecideWhatIsWrittenAndEchoed) {
       host.Set_Log_Switches(gate.write_all_headers, gate.echo_to_console);
       host.Set_Log_File_Stem("gamelog");
       Keep_Host_Settings(host.host_settings);
-      const std::string date = Log_Date(Local_Now());
       const char message[] = "Map rotation 100% ready %s %d";  // printf directives stay text
 
       const std::string console = Write_Line(message, gate.header);
 
       EXPECT_EQ(console, gate.echoed ? std::string(message) + "\n" : "");
-      const std::string log = Log_Of_Today(folder, "gamelog", date);
       if (gate.written) {
-        const std::regex line("\\[[0-9]{2}:[0-9]{2}:[0-9]{2}\\] " + std::string(gate.header) +
-                              " Map rotation 100% ready %s %d\n");
-        EXPECT_TRUE(std::regex_match(log, line)) << "log:\n" << log;
+        EXPECT_EQ(folder.Read(Test_Log_File("gamelog")),
+                  kTestTimeStamp + std::string(gate.header) + " Map rotation 100% ready %s %d\n");
       } else {
-        EXPECT_FALSE(folder.Exists("gamelog_" + date + ".txt"));
-        EXPECT_EQ(log, "");
+        EXPECT_EQ(Files_In(folder), std::vector<std::string>{"data"});
       }
     });
   }
 }
 
-TEST(GameLogWriter, TheLineCarriesTheLocalTimeZeroPadded) {
-  In_Fresh_Process([] {
-    ServerFolder folder;
-    substitute_host::HostRecords host;
-    host.Set_Log_Switches(true, false);
-    host.Set_Log_File_Stem("gamelog");
-    Keep_Host_Settings(host.host_settings);
-    const std::string date = Log_Date(Local_Now());
+// Another local time than the tests' own, through the same seam: the name and the stamp of
+// each line follow it, month, day, hour, minute and second without and with two digits.
+TEST(GameLogWriter, TheFileNameAndTheStampFollowTheLocalTime) {
+  struct Case {
+    int year, month, day, hour, minute, second;
+    const char* file_name;
+    const char* line;
+  };
+  const Case cases[] = {
+      {2009, 4, 3, 9, 5, 7, "gamelog_4-3-2009.txt", "[09:05:07] _GENERAL stamped\n"},
+      {2009, 12, 31, 23, 59, 58, "gamelog_12-31-2009.txt", "[23:59:58] _GENERAL stamped\n"},
+      {2010, 1, 1, 0, 0, 0, "gamelog_1-1-2010.txt", "[00:00:00] _GENERAL stamped\n"},
+      {2024, 10, 20, 10, 10, 10, "gamelog_10-20-2024.txt", "[10:10:10] _GENERAL stamped\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_name);
+    In_Fresh_Process([&] {
+      ServerFolder folder;
+      substitute_host::HostRecords host;
+      host.Set_Log_Switches(true, false);
+      host.Set_Log_File_Stem("gamelog");
+      Keep_Host_Settings(host.host_settings);
+      std::tm local{};
+      local.tm_year = c.year - 1900;
+      local.tm_mon = c.month - 1;
+      local.tm_mday = c.day;
+      local.tm_hour = c.hour;
+      local.tm_min = c.minute;
+      local.tm_sec = c.second;
+      substitute_host::platform::Fix_Local_Time(local);
 
-    Write_Line("New settings detected and loaded from Harvane.ini!", "_GENERAL");
-    const std::tm now = Local_Now();
+      Write_Line("stamped", "_GENERAL");
 
-    const std::string log = Log_Of_Today(folder, "gamelog", date);
-    std::smatch parts;
-    ASSERT_TRUE(std::regex_match(log, parts,
-                                 std::regex("\\[([0-9]{2}):([0-9]{2}):([0-9]{2})\\] _GENERAL New settings detected "
-                                            "and loaded from Harvane.ini!\n")))
-        << "log:\n" << log;
-    const int hour = std::stoi(parts[1]), minute = std::stoi(parts[2]), second = std::stoi(parts[3]);
-    EXPECT_LT(hour, 24);
-    EXPECT_LT(minute, 60);
-    EXPECT_LT(second, 61);
-    const int written_at = hour * 3600 + minute * 60 + second;
-    const int read_at = now.tm_hour * 3600 + now.tm_min * 60 + now.tm_sec;
-    const int behind = (read_at - written_at + 86400) % 86400;
-    EXPECT_LE(behind, 2) << "written at " << parts[1] << ":" << parts[2] << ":" << parts[3];
-  });
+      EXPECT_EQ(Files_In(folder), (std::vector<std::string>{"data", c.file_name}));
+      EXPECT_EQ(folder.Read(c.file_name), c.line);
+    });
+  }
 }
 
 TEST(GameLogWriter, AnExistingLogOfTheDayIsAppendedTo) {
@@ -139,17 +136,13 @@ TEST(GameLogWriter, AnExistingLogOfTheDayIsAppendedTo) {
     host.Set_Log_Switches(false, false);
     host.Set_Log_File_Stem("gamelog");
     Keep_Host_Settings(host.host_settings);
-    const std::string date = Log_Date(Local_Now());
-    folder.Write("gamelog_" + date + ".txt", "[08:00:00] _GAMELOG an earlier line\n");
+    folder.Write(Test_Log_File("gamelog"), "[08:00:00] _GAMELOG an earlier line\n");
 
     Write_Line("first", "_GAMELOG");
     Write_Line("second", "_GAMELOG");
 
-    const std::string log = Log_Of_Today(folder, "gamelog", date);
-    EXPECT_TRUE(std::regex_match(log, std::regex("\\[08:00:00\\] _GAMELOG an earlier line\n"
-                                                 "\\[[0-9:]{8}\\] _GAMELOG first\n"
-                                                 "\\[[0-9:]{8}\\] _GAMELOG second\n")))
-        << "log:\n" << log;
+    EXPECT_EQ(folder.Read(Test_Log_File("gamelog")),
+              "[08:00:00] _GAMELOG an earlier line\n[09:05:07] _GAMELOG first\n[09:05:07] _GAMELOG second\n");
   });
 }
 
@@ -176,12 +169,10 @@ TEST(GameLogWriter, TheFileIsNamedFromTheHostsStemAndTheDate) {
       host.Set_Log_Switches(true, false);
       host.Set_Log_File_Stem(stem_case.stem, stem_case.heap_capacity);
       Keep_Host_Settings(host.host_settings);
-      const std::string date = Log_Date(Local_Now());
 
       Write_Line("stem check", "_GENERAL");
 
-      const std::string log = Log_Of_Today(folder, stem_case.stem, date);
-      EXPECT_TRUE(std::regex_match(log, std::regex("\\[[0-9:]{8}\\] _GENERAL stem check\n"))) << "log:\n" << log;
+      EXPECT_EQ(folder.Read(Test_Log_File(stem_case.stem)), "[09:05:07] _GENERAL stem check\n");
     });
   }
 }

@@ -35,10 +35,10 @@ TEST(Win32FileCalls, ReadOnlyAndHiddenFilesAsWindowsTreatsThem) {
 }
 
 #ifndef _WIN32
-// The plug-in's own copies lose read-only and hidden, and keep every other attribute. Only
-// of the stand-ins: Wine keeps a file's system mark when read-only and hidden are set in
-// one call after it (it answered 0x25 for 0x23), so under Wine this would test Wine.
-TEST(Win32FileCalls, ClearingReadOnlyAndHiddenKeepsTheRest) {
+// The plug-in's own copies lose read-only, hidden and system, and keep every other attribute.
+// Only of the stand-ins: Wine cannot add hidden or system to a file it has already made
+// read-only (it answered 0x25 for 0x23), so under Wine this would test Wine.
+TEST(Win32FileCalls, ClearingTheMarksThatBlockCopiesKeepsTheRest) {
   ServerFolder folder;
   folder.Write("data/copy.txt", "x");
   const struct {
@@ -46,7 +46,8 @@ TEST(Win32FileCalls, ClearingReadOnlyAndHiddenKeepsTheRest) {
     DWORD after;
   } cases[] = {
       {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_ARCHIVE},
-      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM, FILE_ATTRIBUTE_ARCHIVE},
       {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_ARCHIVE},
       {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_ARCHIVE},
   };
@@ -54,13 +55,13 @@ TEST(Win32FileCalls, ClearingReadOnlyAndHiddenKeepsTheRest) {
     SCOPED_TRACE(c.before);
     ASSERT_TRUE(SetFileAttributesA("data\\copy.txt", c.before));
     ASSERT_EQ(GetFileAttributesA("data\\copy.txt"), c.before);
-    Clear_Read_Only_And_Hidden("data\\copy.txt");
+    Clear_Attributes_That_Block_Copies("data\\copy.txt");
     EXPECT_EQ(GetFileAttributesA("data\\copy.txt"), c.after);
   }
-  Clear_Read_Only_And_Hidden("data\\absent.txt");
+  Clear_Attributes_That_Block_Copies("data\\absent.txt");
   EXPECT_FALSE(folder.Exists("data/absent.txt"));
   ASSERT_TRUE(SetFileAttributesA("data", FILE_ATTRIBUTE_READONLY));
-  Clear_Read_Only_And_Hidden("data");
+  Clear_Attributes_That_Block_Copies("data");
   EXPECT_EQ(GetFileAttributesA("data"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY) << "a folder is left alone";
   SetFileAttributesA("data", FILE_ATTRIBUTE_DIRECTORY);
 }

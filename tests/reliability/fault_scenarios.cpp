@@ -519,7 +519,7 @@ void Log_File_Cannot_Be_Opened(PluginDriver& driver, ServerFolder& folder, const
   EXPECT_EQ(driver.Take_Console(), Start_Console(kThreeMaps));
   EXPECT_EQ(folder.Read(Data_File(Map_Keyed("Complex"))), Version_Content("Complex", 1));
   driver.Unload();
-  EXPECT_FALSE(Is_Regular_File(folder.Path() + "/" + Today_Log_File(stem)));
+  EXPECT_FALSE(Is_Regular_File(folder.Path() + "/" + Test_Log_File(stem)));
   Expect_Blocks_Back(driver, loaded);
 }
 
@@ -530,7 +530,7 @@ void Log_In_Missing_Folder(PluginDriver& driver, ServerFolder& folder) {
 }
 
 void Folder_Where_The_Log_File_Goes(PluginDriver& driver, ServerFolder& folder) {
-  const std::string kept = Today_Log_File("gamelog") + kKeptFile;
+  const std::string kept = Test_Log_File("gamelog") + kKeptFile;
   folder.Write(kept, kKeptText);
   Log_File_Cannot_Be_Opened(driver, folder, "gamelog");
   EXPECT_EQ(folder.Read(kept), kKeptText);

@@ -42,16 +42,19 @@ TEST(InProcessHostAllocatorNull, AtEveryAllocationOfAWholeLife) {
   ASSERT_GT(reference.total, reference.after_attach) << "the life made no allocation past the attach";
   std::size_t lives = 0;
   // One null at a time, then the host out of memory for good from the nth call on; one call
-  // past the total is the control where no null comes.
+  // past the total is the control where no null comes. The sweep stops at the first life that
+  // fails: one mistake would otherwise repeat its failures at every later index.
   for (std::size_t count : {std::size_t{1}, std::size_t{0}}) {
     for (std::size_t nth = 1; nth <= reference.total + 1; ++nth) {
-      SCOPED_TRACE("null from allocation " + std::to_string(nth) + (count == 0 ? " on" : " only"));
+      const std::string life = "null from allocation " + std::to_string(nth) + (count == 0 ? " on" : " only");
+      SCOPED_TRACE(life);
       In_Fresh_Process([&] {
         ServerFolder folder;
         InProcessDriver driver(Null_Allocation_Setup(nth, count));
         Live_Life_With_Null_Allocations(driver, folder, reference, nth, count);
       });
       ++lives;
+      if (HasFailure()) FAIL() << "the sweep stops at its first failing life: " << life;
     }
   }
   std::printf("host allocator answered null in %zu lives; a life makes %zu allocations (%zu at attach)\n", lives,

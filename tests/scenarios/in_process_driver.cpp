@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "expected_game_log.h"
 #include "fresh_process.h"
 #include "host_platform.h"
 #include "substitute_host.h"
@@ -114,6 +115,7 @@ InProcessDriver::InProcessDriver(const HostSetup& setup) : setup_(setup) {
     substitute_host::Yield_Null_From(setup.null_allocation_at, setup.null_allocation_count);
   }
   substitute_host::Set_Game_Data_Missing(setup.game_data_missing);
+  Fix_Test_Local_Time();
   records_.Set_Log_Switches(setup.write_all_headers, setup.echo_to_console);
   records_.Set_Log_File_Stem(setup.log_file_stem);
 }

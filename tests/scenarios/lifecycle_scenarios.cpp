@@ -201,11 +201,11 @@ void Whole_Life(PluginDriver& driver, ServerFolder& folder) {
   EXPECT_EQ(folder.Read("data/C&C_Walls.ldd"), Version_Content("Walls", 1));
   EXPECT_EQ(folder.Read("data/m01.ldd"), Version_Content("M01", 1));
   EXPECT_EQ(folder.Read("data/TEMPHarvane.ini"), folder.Read("Harvane.ini"));
-  // One line, "[hh:mm:ss] _GENERAL <notice>", written in text mode.
-  const std::string log = folder.Read(Today_Log_File("gamelog"));
-  EXPECT_EQ(log.substr(std::min<std::size_t>(log.size(), 10)),
-            " _GENERAL New settings detected and loaded from Harvane.ini!" + Text_Line_End(driver.On_Windows()))
-      << log;
+  // One line, stamped with the tests' local time, written in text mode.
+  EXPECT_EQ(folder.Read(Test_Log_File("gamelog")), kTestTimeStamp +
+                                                       std::string("_GENERAL New settings detected and loaded from "
+                                                                   "Harvane.ini!") +
+                                                       Text_Line_End(driver.On_Windows()));
   for (const auto& cell : kCells) {
     EXPECT_EQ(driver.Command_Cell(cell.cell_offset), driver.Extension_Export_Address(cell.name)) << cell.name;
   }
@@ -377,7 +377,7 @@ void Log_Switches_Off(PluginDriver& driver, ServerFolder& folder) {
   Load(driver);
   EXPECT_TRUE(driver.Set_Script_Commands(kSize, kVersion));
   EXPECT_EQ(driver.Take_Console().rfind(Count_Line("C&C_Complex.mix", 3), 0), 0u) << "no notice on the console";
-  EXPECT_FALSE(folder.Exists(Today_Log_File("gamelog")));
+  EXPECT_FALSE(folder.Exists(Test_Log_File("gamelog")));
   driver.Unload();
 }
 

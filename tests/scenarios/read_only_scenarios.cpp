@@ -11,7 +11,9 @@
 namespace {
 
 using wine_attributes::kHidden;
+using wine_attributes::kMarks;
 using wine_attributes::kReadOnly;
+using wine_attributes::kSystem;
 
 constexpr std::uint32_t kSize = 816;
 constexpr std::uint32_t kVersion = 174;
@@ -27,16 +29,21 @@ std::uint32_t Attributes(const ServerFolder& folder, const std::string& relative
 
 void Mark(const ServerFolder& folder, const std::string& relative, std::uint32_t marks) {
   ASSERT_TRUE(wine_attributes::Set_Attributes(folder.Path() + "/" + relative, marks)) << relative;
-  constexpr std::uint32_t kMarks = kReadOnly | kHidden;
   ASSERT_EQ(Attributes(folder, relative) & kMarks, marks & kMarks) << relative << " did not take the marks";
 }
 
-void Mark_Versions(const ServerFolder& folder, const ExpectedRow& map, int versions, std::uint32_t marks) {
-  for (int version = 1; version <= versions; ++version) Mark(folder, Version_File(map, version), marks);
+bool Is_Marked_Version(int version) { return version % 2 == 1; }
+
+// The odd versions only: Windows lets a hidden or system file be replaced by a copy of a
+// version with the same mark, so only a version without it shows a mark left in the way.
+void Mark_Odd_Versions(const ServerFolder& folder, const ExpectedRow& map, int versions, std::uint32_t marks) {
+  for (int version = 1; version <= versions; ++version) {
+    if (Is_Marked_Version(version)) Mark(folder, Version_File(map, version), marks);
+  }
 }
 
 void Expect_Replaceable(const ServerFolder& folder, const std::string& relative) {
-  EXPECT_EQ(Attributes(folder, relative) & (kReadOnly | kHidden), 0u) << relative << " kept a mark in the way";
+  EXPECT_EQ(Attributes(folder, relative) & kMarks, 0u) << relative << " kept a mark in the way";
 }
 
 void Load(PluginDriver& driver) {
@@ -45,14 +52,14 @@ void Load(PluginDriver& driver) {
   driver.Plugin_Load();
 }
 
-// Every version file of both maps carries `marks`; the plug-in's copies must not keep them,
-// or the first rotation of each map would be its last.
+// The odd version files of both maps carry `marks`; the plug-in's copies must not keep them,
+// or the rotation would stop at the first unmarked version.
 void Marked_Versions_Rotate(PluginDriver& driver, ServerFolder& folder, std::uint32_t marks) {
   folder.Write_Settings({{kComplex.key, "3"}, {kM01.key, "2"}});
   folder.Write_Versions(kComplex.key, kComplex.level_file_name, 3);
   folder.Write_Versions(kM01.key, kM01.level_file_name, 2);
-  Mark_Versions(folder, kComplex, 3, marks);
-  Mark_Versions(folder, kM01, 2, marks);
+  Mark_Odd_Versions(folder, kComplex, 3, marks);
+  Mark_Odd_Versions(folder, kM01, 2, marks);
   if (::testing::Test::HasFatalFailure()) return;
   Load(driver);
   EXPECT_TRUE(driver.Set_Script_Commands(kSize, kVersion));
@@ -76,7 +83,8 @@ void Marked_Versions_Rotate(PluginDriver& driver, ServerFolder& folder, std::uin
   driver.Unload();
   EXPECT_FALSE(folder.Exists(kStagedCopy));
   for (int version = 1; version <= 3; ++version) {
-    EXPECT_EQ(Attributes(folder, Version_File(kComplex, version)) & marks, marks) << "a version file lost its marks";
+    const std::uint32_t kept = Is_Marked_Version(version) ? marks : 0;
+    EXPECT_EQ(Attributes(folder, Version_File(kComplex, version)) & kMarks, kept) << "version " << version << "'s marks";
     EXPECT_EQ(folder.Read(Version_File(kComplex, version)), Version_Content(kComplex.key, version));
   }
 }
@@ -86,6 +94,9 @@ void Read_Only_Versions_Rotate(PluginDriver& driver, ServerFolder& folder) {
 }
 void Hidden_Versions_Rotate(PluginDriver& driver, ServerFolder& folder) {
   Marked_Versions_Rotate(driver, folder, kHidden);
+}
+void System_Versions_Rotate(PluginDriver& driver, ServerFolder& folder) {
+  Marked_Versions_Rotate(driver, folder, kSystem);
 }
 
 // ---- a read-only settings file over two lives of the server ----
@@ -165,11 +176,15 @@ void Marked_Level_File_In_Data(PluginDriver& driver, ServerFolder& folder, std::
 void Read_Only_Level_File_In_Data(PluginDriver& driver, ServerFolder& folder) {
   Marked_Level_File_In_Data(driver, folder, kReadOnly);
 }
+// Wine lets a copy replace a hidden or system file, where Windows refuses: under Wine only the
+// stand-ins and the emulator show these.
 void Hidden_Level_File_In_Data(PluginDriver& driver, ServerFolder& folder) {
-  if (wine_attributes::Under_Wine()) {
-    GTEST_SKIP() << "Wine lets a copy replace a hidden file, where Windows refuses: the stand-ins show this";
-  }
+  if (wine_attributes::Under_Wine()) GTEST_SKIP() << "Wine lets a copy replace a hidden file";
   Marked_Level_File_In_Data(driver, folder, kHidden);
+}
+void System_Level_File_In_Data(PluginDriver& driver, ServerFolder& folder) {
+  if (wine_attributes::Under_Wine()) GTEST_SKIP() << "Wine lets a copy replace a system file";
+  Marked_Level_File_In_Data(driver, folder, kSystem);
 }
 
 }  // namespace
@@ -177,10 +192,12 @@ void Hidden_Level_File_In_Data(PluginDriver& driver, ServerFolder& folder) {
 const DriverScenario kReadOnlyScenarios[] = {
     {"read-only version files rotate", HostSetup{}, Read_Only_Versions_Rotate},
     {"hidden version files rotate", HostSetup{}, Hidden_Versions_Rotate},
+    {"system version files rotate", HostSetup{}, System_Versions_Rotate},
     {"read-only settings edited between two starts", HostSetup{}, First_Life_With_Read_Only_Settings,
      Second_Life_Reads_The_Edit},
     {"read-only staged copy left from before", HostSetup{}, Stale_Read_Only_Staged_Copy},
     {"read-only level file in data", HostSetup{}, Read_Only_Level_File_In_Data},
     {"hidden level file in data", HostSetup{}, Hidden_Level_File_In_Data},
+    {"system level file in data", HostSetup{}, System_Level_File_In_Data},
 };
 const std::size_t kReadOnlyScenarioCount = sizeof kReadOnlyScenarios / sizeof kReadOnlyScenarios[0];

@@ -15,11 +15,14 @@
 #include "loaded_plugin.h"
 #include "server_folder.h"
 #include "settings/version_settings.h"
+#include "test_local_time.h"
 #include "unit_test_support.h"
 
 namespace {
 
-std::string Todays_Log(const ServerFolder& folder) { return folder.Read(Today_Log_File("gamelog")); }
+[[maybe_unused]] const auto* const kClock = ::testing::AddGlobalTestEnvironment(new TestLocalTimeEnvironment);
+
+std::string Todays_Log(const ServerFolder& folder) { return folder.Read(Test_Log_File("gamelog")); }
 
 std::size_t Lines_Holding(const std::string& text, const std::string& part) {
   std::size_t lines = 0;

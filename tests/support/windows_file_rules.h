@@ -1,8 +1,10 @@
-// Windows' answers about read-only and hidden files, told once and asked of every Windows the
-// tests have: the twin's stand-ins and the emulator's Windows side. A copy takes its source's
-// attributes; a copy over a read-only or hidden file fails with 5 (over any existing file
-// with 80 when that is refused); remove leaves a read-only file (-1, errno EACCES); a missing
-// file or folder answers 2 or 3.
+// Windows' answers about marked files, told once and asked of every Windows the tests have:
+// the twin's stand-ins (the one Linux model, which the emulator's file imports also call), the
+// emulator's import stubs, and the system's own calls under Wine. A copy takes its source's
+// attributes; a copy over a read-only file fails with 5, and over a hidden or system file
+// unless the source carries the same mark (over any existing file with 80 when that is
+// refused); remove leaves a read-only file and a folder (-1, errno EACCES); a missing file or
+// folder answers 2 or 3.
 #pragma once
 
 #include <cstdint>
