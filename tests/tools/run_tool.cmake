@@ -9,7 +9,8 @@
 # SETTINGS_FROM replaces the server's Harvane.ini; PLACE puts an entry where a file is
 # expected: a folder, an empty file, an unreadable file or a broken-link. With
 # EXPECT_UNCHANGED every entry of WORK/SERVER (kind, permissions, size, bytes) must be as
-# before the run, and the temporary folder the tool was given (WORK/tmp) empty.
+# before the run, and nothing left in the temporary folder: WORK/tmp, given to the tool as
+# TMPDIR, or where SCRATCH_GLOB says (Wine takes the temporary folder from its prefix).
 # SERVER_FROM is copied to WORK/SERVER; then the paths in REMOVE, relative to it, are deleted,
 # the files in COPY copied within it, and those in READONLY lose every write permission (read-
 # only as Wine sees it; git cannot keep that in a fixture). The tool runs in WORK (or
@@ -90,10 +91,12 @@ function(snapshot variable)
 endfunction()
 if(EXPECT_UNCHANGED)
   snapshot(before)
-  file(MAKE_DIRECTORY ${WORK}/tmp)
-  set(ENV{TMPDIR} ${WORK}/tmp)
-  set(ENV{TMP} Z:${WORK}/tmp)
-  set(ENV{TEMP} Z:${WORK}/tmp)
+  if(NOT SCRATCH_GLOB)
+    file(MAKE_DIRECTORY ${WORK}/tmp)
+    set(ENV{TMPDIR} ${WORK}/tmp)
+    set(SCRATCH_GLOB ${WORK}/tmp/*)
+  endif()
+  file(GLOB scratch_before ${SCRATCH_GLOB})
 endif()
 set(run_in ${WORK})
 if(RUN_IN)
@@ -233,7 +236,10 @@ if(EXPECT_UNCHANGED)
     execute_process(COMMAND diff -u ${WORK}/before.txt ${WORK}/after.txt OUTPUT_VARIABLE difference)
     list(APPEND failures "the server folder changed:\n${difference}")
   endif()
-  file(GLOB left ${WORK}/tmp/*)
+  file(GLOB left ${SCRATCH_GLOB})
+  if(scratch_before)
+    list(REMOVE_ITEM left ${scratch_before})
+  endif()
   if(left)
     list(APPEND failures "left in the temporary folder: ${left}")
   endif()

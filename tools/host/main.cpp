@@ -226,6 +226,7 @@ int Rehearse(const HostOptions& options) {
 
   const std::string settings_path = (fs::path(options.server_folder) / "Harvane.ini").string();
   const substitute_host::HostIniFile settings = substitute_host::HostIniFile::Read(settings_path);
+  const bool settings_found = Is_File(settings_path);
   const MapCounts counts = Host_Counts(settings);
   const harvane_check::ServerReport checked = harvane_check::Check_Server_Folder(options.server_folder);
   if (plays.empty()) plays = harvane_host::Default_Plays(counts);
@@ -305,7 +306,7 @@ int Rehearse(const HostOptions& options) {
 
   bool all_as_configured = true;
   for (const harvane_host::Verdict& verdict :
-       harvane_host::Verdicts(counts, record, final_status, Is_File(settings_path), settings.Has_Section("General"))) {
+       harvane_host::Verdicts(counts, record, final_status, settings_found, settings.Has_Section("General"))) {
     Host_Line("verdict: " + verdict.text);
     all_as_configured = all_as_configured && verdict.as_configured;
   }

@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t kFailuresKept = 3;
 constexpr char kCodeLine[] = "Windows system error code: ";
 constexpr char kStagingLineEnd[] = " copying...";
+constexpr char kCountLine[] = "Number of modded versions for ";
+constexpr char kCountLineMiddle[] = " equals ";
 
 int Row_Of_Display_Name(const std::string& name) {
   for (std::size_t row = 0; row < kMapCount; ++row) {
@@ -45,6 +47,17 @@ bool Holds(const harvane_check::MapStatus& status, std::int32_t version) {
          std::find(status.versions.begin(), status.versions.end(), version) != status.versions.end();
 }
 
+std::string Plays_Text(std::int64_t plays) { return std::to_string(plays) + (plays == 1 ? " play" : " plays"); }
+
+// "Number of modded versions for C&C_Complex.mix equals 3": the count the plug-in works with.
+void Read_Announcement(const std::string& line, RunRecord& record) {
+  const std::size_t middle = line.find(kCountLineMiddle);
+  if (line.rfind(kCountLine, 0) != 0 || middle == std::string::npos) return;
+  const std::string map = line.substr(sizeof kCountLine - 1, middle - (sizeof kCountLine - 1));
+  const int row = Find_Map_Row(map.c_str());
+  if (row >= 0) record[static_cast<std::size_t>(row)].announced = std::strtoll(line.c_str() + middle + sizeof kCountLineMiddle - 1, nullptr, 10);
+}
+
 std::string Failure_Text(const CopyFailure& failure) {
   const std::string copy = failure.play == 0 ? std::string("the start-up copy of version 1")
                                              : "the copy of version " + std::to_string(failure.version) + " after its " +
@@ -55,22 +68,28 @@ std::string Failure_Text(const CopyFailure& failure) {
 Verdict Map_Verdict(const MapEntry& map, std::int32_t count, const MapRun& run,
                     const harvane_check::MapStatus& final_status) {
   const std::string name = std::string(map.key) + " (" + map.map_file_name + ", count " + std::to_string(count) + "): ";
+  if (run.announced != count) {
+    return {false, name + (run.announced < 0 ? std::string("the plug-in announced no count for it, so it neither stages nor rotates it")
+                                             : "the plug-in announced a count of " + std::to_string(run.announced) +
+                                                   " while this run read " + std::to_string(count) + " from Harvane.ini")};
+  }
   if (!run.failures.empty()) {
     const CopyFailure& first = run.failures.front();
-    return {false, name + "stopped: " + Failure_Text(first) + ". " +
+    return {false, name + "stopped: " + Failure_Text(first) + ". To mend it: " +
                        harvane_check::Copy_Failure_Remedy(map, first.code)};
   }
   const std::int32_t expected = Expected_Version(run, count);
   if (!Holds(final_status, expected)) {
-    return {false, name + "every copy was reported done, yet after its " + std::to_string(run.plays) +
-                       " plays data should hold version " + std::to_string(expected) + " and " +
+    return {false, name + "every copy was reported done, yet after its " + Plays_Text(run.plays) +
+                       " data should hold version " + std::to_string(expected) + " and " +
                        harvane_check::Status_Text(final_status, map)};
   }
   if (count == 1) return {true, name + "version 1 is staged and never rotates, as configured"};
+  if (run.plays == 0) return {true, name + "version 1 is staged as configured; the map was not played in this run"};
   if (run.plays >= count) {
     return {true, name + "rotates through all its " + std::to_string(count) + " versions as configured"};
   }
-  return {true, name + "rotated as configured over its " + std::to_string(run.plays) + " plays (a full cycle takes " +
+  return {true, name + "rotated as configured over its " + Plays_Text(run.plays) + " (a full cycle takes " +
                     std::to_string(count) + ")"};
 }
 
@@ -113,6 +132,7 @@ void Record_Staging(const std::string& console, RunRecord& record) {
   int row = -1;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    Read_Announcement(line, record);
     if (Ends_With(line, kStagingLineEnd)) {
       row = Row_Of_Display_Name(line.substr(0, line.size() - (sizeof kStagingLineEnd - 1)));
     } else if (line.rfind(kCodeLine, 0) == 0 && row >= 0) {

@@ -37,13 +37,15 @@ struct CopyFailure {
 
 // What a map went through in the run.
 struct MapRun {
+  std::int64_t announced = -1;  // the count the plug-in announced at start-up; -1: none
   std::int64_t plays = 0;
   std::vector<CopyFailure> failures;  // the first ones, at most a few
 };
 using RunRecord = std::array<MapRun, kMapCount>;
 
-// Reads the failures from the console of the start-up staging (each copy follows its map's
-// "<name> copying..." line) or of one play of `played_row`.
+// Reads the counts announced and the failures from the console of the start-up staging
+// (each copy follows its map's "<name> copying..." line), or the failures of one play of
+// `played_row`.
 void Record_Staging(const std::string& console, RunRecord& record);
 void Record_Play(const std::string& console, std::size_t played_row, const MapCounts& counts, RunRecord& record);
 

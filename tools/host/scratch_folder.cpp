@@ -64,7 +64,10 @@ void Copy_Entry(const fs::path& from, const fs::path& to, std::vector<std::strin
   } else {
     Copy_File_With_Marks(from, to, error);
   }
-  if (error) failures.push_back("cannot copy " + from.string() + ": " + error.message());
+  if (error) {
+    failures.push_back("cannot copy " + from.string() + " into the scratch folder (" + error.message() +
+                       "): the rehearsal goes on without it");
+  }
 }
 
 // The version `name` names for `map` ("Complex2": 2 for Complex), or 0. Letter case counts
