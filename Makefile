@@ -25,12 +25,12 @@ $(addprefix build-,$(PRESETS)): build-%:
 
 dist: build-windows
 	mkdir -p dist
-	cp build/windows/Harvane.dll build/windows/harvane-check.exe dist/
+	cp build/windows/Harvane.dll build/windows/harvane-check.exe build/windows/harvane-host.exe dist/
 	@echo "dist/Harvane.dll: $$(stat -c %s dist/Harvane.dll) bytes"
 	cpack --config build/windows/CPackConfig.cmake -B build/windows/package
 	cp build/windows/package/Harvane-*-win32.zip dist/
 	@echo "dist/$$(cd build/windows/package && ls Harvane-*-win32.zip): the release package"
-	cd dist && sha256sum Harvane-*-win32.zip Harvane.dll harvane-check.exe > SHA256SUMS
+	cd dist && sha256sum Harvane-*-win32.zip Harvane.dll harvane-check.exe harvane-host.exe > SHA256SUMS
 	@cat dist/SHA256SUMS
 
 # Every preset's tests, then the shipped programs built a second time from nothing must come
