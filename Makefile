@@ -60,11 +60,12 @@ bench: setup
 	scripts/wine-run.sh build/wine-prefix --stop
 
 # The whole life with SOAK_NOTICES level-loaded notices, on both Linux builds, the server
-# folder made in SOAK_FOLDER.
-soak: build-native build-i386
+# folder made in SOAK_FOLDER; then the shipped DLL under Wine through harvane-host.exe.
+soak: build-native build-i386 build-windows
 	build/native/reliability_soak --notices $(SOAK_NOTICES) --folder-in $(SOAK_FOLDER)
 	$$(grep -q '^HARVANE_I386_RUNS_NATIVELY:BOOL=ON' build/i386/CMakeCache.txt || echo qemu-i386-static) \
 	  build/i386/reliability_soak --notices $(SOAK_NOTICES) --folder-in $(SOAK_FOLDER)
+	scripts/wine-soak.sh build/windows $(SOAK_NOTICES) $(SOAK_FOLDER)
 
 # Each fuzz target on random input for FUZZ_SECONDS, two at a time, from its seeds; new
 # inputs are kept in build/fuzz/fuzz/corpus/<target>, crashes in build/fuzz/fuzz/artifacts/<target>.

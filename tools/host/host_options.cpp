@@ -67,8 +67,8 @@ const char kHostUsage[] =
     "  --plugin PATH            the plug-in (default: " HOST_PLUGIN_DEFAULT ")\n"
     "  --show-data              show what data holds even with --quiet\n"
     "  --quiet                  the plug-in's output, the readings this run chose and the verdicts only\n"
-    "  --figures                host heap blocks and process handles after start-up and at the end,\n"
-    "                           and the time per play\n"
+    "  --figures                host heap blocks and process handles after start-up and after the\n"
+    "                           last play, and the time per play\n"
     "  --help                   show this text\n";
 
 ParsedOptions Parse_Host_Options(const std::vector<std::string>& arguments) {

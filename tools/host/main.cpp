@@ -112,6 +112,17 @@ std::size_t Process_Handles() {
   GetProcessHandleCount(GetCurrentProcess(), &handles);
   return handles;
 }
+
+// Wine answers GetProcessHandleCount with 0: the handles open are also counted one by one,
+// over the first 65536 values, where a process with few handles keeps them all.
+std::size_t Handles_Found_Open() {
+  std::size_t open = 0;
+  for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++open;
+  }
+  return open;
+}
 #else
 std::string Default_Plugin() { return HARVANE_PLUGIN_LIBRARY; }
 
@@ -126,12 +137,16 @@ void* Extension_Library(const std::string& choice, std::string& error) {
   return substitute_host::Open_Extension_Library(Absolute(path));
 }
 
+std::size_t Handles_Found_Open();
+
 std::size_t Process_Handles() {
   std::error_code error;
   std::size_t open = 0;
   for (fs::directory_iterator entry("/proc/self/fd", error), end; !error && entry != end; entry.increment(error)) ++open;
   return open;
 }
+
+std::size_t Handles_Found_Open() { return Process_Handles(); }
 #endif
 
 // The counts as the plug-in will get them: read by the substitute host's INI service.
@@ -186,14 +201,18 @@ class DataWatch {
 
 struct Figures {
   std::size_t live_blocks = 0;
-  std::size_t handles = 0;
+  std::size_t handles = 0;        // as the system counts them
+  std::size_t handles_found = 0;  // as found open one by one
 };
 
-Figures Take_Figures() { return {substitute_host::Allocator_Report().live_blocks, Process_Handles()}; }
+Figures Take_Figures() {
+  return {substitute_host::Allocator_Report().live_blocks, Process_Handles(), Handles_Found_Open()};
+}
 
 void Show_Figures(const char* when, const Figures& figures) {
   Host_Line(std::string("figures ") + when + ": host heap blocks live " + std::to_string(figures.live_blocks) +
-            ", process handles " + std::to_string(figures.handles));
+            ", process handles " + std::to_string(figures.handles) + ", handles found open " +
+            std::to_string(figures.handles_found));
 }
 
 // The scratch folder the run plays in, removed at the end unless kept.
@@ -295,11 +314,11 @@ int Rehearse(const HostOptions& options) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const harvane_check::ServerStatus final_status = data.Read();
+  if (options.figures) Show_Figures("after the last play", Take_Figures());
 
   plugin.Unload();
   Say("SSGM_Plugin_Unload: done after " + std::to_string(played) + (played == 1 ? " play" : " plays"));
   if (options.figures) {
-    Show_Figures("at the end", Take_Figures());
     Host_Line("figures: " + std::to_string(played) + " plays in " + std::to_string(seconds) + " s, " +
               std::to_string(played ? seconds * 1e6 / static_cast<double>(played) : 0.0) + " us per play");
   }
