@@ -215,10 +215,10 @@ void Show_Figures(const char* when, const Figures& figures) {
             std::to_string(figures.handles_found));
 }
 
-// The scratch folder the run plays in, removed at the end unless kept.
+// The run's own folder, removed at the end unless kept.
 struct Scratch {
-  std::string root;     // empty with --in-place
-  std::string server;   // where the run plays
+  std::string root;     // in the temporary folder
+  std::string server;   // where the run plays: the copy in root, or with --in-place the folder given
   std::string capture;  // the file the plug-in's console passes through
 };
 
@@ -262,7 +262,10 @@ int Rehearse(const HostOptions& options) {
   }
   std::error_code entered;
   fs::current_path(scratch.server, entered);
-  if (entered) return Refuse("cannot enter the server folder " + scratch.server + ": " + entered.message());
+  if (entered) {
+    harvane_host::Remove_Folder(scratch.root);
+    return Refuse("cannot enter the server folder " + scratch.server + ": " + entered.message());
+  }
 
   Say("server folder: " + options.server_folder +
       (options.in_place ? std::string(" (played in place)") : ", played in a scratch copy"));
