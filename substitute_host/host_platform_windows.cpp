@@ -142,8 +142,9 @@ int __cdecl Recorded_Remove(const char* path) {
 
 namespace {
 
-// Whether [begin, begin + size) lies in this program's own image: a program linked to hold
-// the host's range (harvane_hold_host_image in CMake) carries it as an uninitialised section.
+// Whether [begin, begin + size) lies in this program's own image: every Windows program that
+// links the substitute host carries the range as an uninitialised section
+// (substitute_host/CMakeLists.txt).
 bool In_Own_Image(std::uintptr_t begin, std::size_t size) {
   const auto own = reinterpret_cast<void*>(GetModuleHandleA(nullptr));
   for (std::uintptr_t at : {begin, begin + size - 1}) {
