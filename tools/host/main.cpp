@@ -199,6 +199,11 @@ class DataWatch {
   harvane_check::ServerReport report_;
 };
 
+// A plug-in's path made absolute before the run enters the server folder.
+struct LoadedPluginPath {
+  std::string path;
+};
+
 struct Figures {
   std::size_t live_blocks = 0;
   std::size_t handles = 0;        // as the system counts them
@@ -215,12 +220,131 @@ void Show_Figures(const char* when, const Figures& figures) {
             std::to_string(figures.handles_found));
 }
 
-// The run's own folder, removed at the end unless kept.
-struct Scratch {
-  std::string root;     // in the temporary folder
-  std::string server;   // where the run plays: the copy in root, or with --in-place the folder given
-  std::string capture;  // the file the plug-in's console passes through
+// The run's own folder in the temporary folder: the copy it plays in and the file the
+// plug-in's console passes through. Removed when the run ends, however it ends, unless kept.
+class ScratchFolder {
+ public:
+  ScratchFolder(bool keep, std::string& why) : root_(harvane_host::Make_Scratch_Folder(why)), keep_(keep) {}
+  ~ScratchFolder() {
+    if (root_.empty()) return;
+    std::error_code ignored;
+    fs::current_path(fs::path(root_).parent_path(), ignored);  // out of it, to remove it
+    if (keep_) {
+      Host_Line("the scratch folder stays: " + root_);
+    } else if (!harvane_host::Remove_Folder(root_)) {
+      Host_Line("the scratch folder could not be removed wholly: " + root_);
+    }
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  bool Made() const { return !root_.empty(); }
+  std::string Path_Of(const char* name) const { return (fs::path(root_) / name).string(); }
+
+ private:
+  std::string root_;
+  bool keep_;
 };
+
+// The server's side of one run: the plug-in loaded on the substitute host, the plays, and
+// what each told about the map it was for.
+class Rehearsal {
+ public:
+  Rehearsal(const HostOptions& options, const MapCounts& counts, const std::string& capture_file)
+      : options_(options), counts_(counts), console_(capture_file) {
+    records_.Set_Log_Switches(options.write_all_headers, options.echo_to_console);
+    records_.Set_Log_File_Stem(options.log_file_stem);
+  }
+
+  // Process attach, version query, load, and the commands table, which stages version 1.
+  void Start(LoadedPluginPath plugin_path, void* extension_library) {
+    Say("loading the plug-in: process attach");
+    plugin_ = std::make_unique<substitute_host::LoadedPlugin>(plugin_path.path);
+    const bool version_accepted = plugin_->Check_Version(records_);
+    Say(std::string("SSGM_Check_Version: ") + (version_accepted ? "true" : "false") + ", built for host " +
+        records_.Plugin_Info_String(kHostVersionOffset));
+    plugin_->Plugin_Load(extension_library, records_);
+    Say("SSGM_Plugin_Load: " + records_.Plugin_Info_String(kPluginNameOffset) + " " +
+        records_.Plugin_Info_String(kPluginVersionOffset));
+    Say("Set_Script_Commands: handing over the commands table");
+    bool commands_accepted = false;
+    harvane_host::Record_Staging(console_.Run([&] { commands_accepted = plugin_->Set_Script_Commands(records_); }),
+                                 record_);
+    Say(std::string("Set_Script_Commands: ") + (commands_accepted ? "accepted" : "refused"));
+  }
+
+  // One level-loaded notice per play, the whole list `repeat` times; the figures after it.
+  void Play(const std::vector<std::string>& plays, const DataWatch& data) {
+    if (options_.figures) Show_Figures("after start-up", Take_Figures());
+    const auto started = std::chrono::steady_clock::now();
+    for (int round = 0; round < options_.repeat; ++round) {
+      for (const std::string& map : plays) {
+        substitute_host::Set_Loaded_Map(map.c_str());
+        Say("level loaded: " + map);
+        const std::string written = console_.Run([&] { plugin_->Level_Loaded(); });
+        ++played_;
+        const int row = Find_Map_Row(map.c_str());
+        if (row < 0) continue;
+        harvane_host::Record_Play(written, static_cast<std::size_t>(row), counts_, record_);
+        data.Show("after this play");
+      }
+    }
+    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (options_.figures) Show_Figures("after the last play", Take_Figures());
+  }
+
+  void Unload() {
+    plugin_->Unload();
+    Say("SSGM_Plugin_Unload: done after " + std::to_string(played_) + (played_ == 1 ? " play" : " plays"));
+    if (!options_.figures) return;
+    Host_Line("figures: " + std::to_string(played_) + " plays in " + std::to_string(seconds_) + " s, " +
+              std::to_string(played_ ? seconds_ * 1e6 / static_cast<double>(played_) : 0.0) + " us per play");
+  }
+
+  const harvane_host::RunRecord& Record() const { return record_; }
+
+ private:
+  const HostOptions& options_;
+  const MapCounts& counts_;
+  harvane_host::ConsoleCapture console_;
+  substitute_host::HostRecords records_;
+  std::unique_ptr<substitute_host::LoadedPlugin> plugin_;
+  harvane_host::RunRecord record_{};
+  std::int64_t played_ = 0;
+  double seconds_ = 0;
+};
+
+// Where the run plays: a scratch copy of the folder given, or with --in-place the folder itself.
+std::string Enter_Server_Folder(const HostOptions& options, const MapCounts& counts, const ScratchFolder& scratch) {
+  const std::string server = options.in_place ? options.server_folder : scratch.Path_Of("server");
+  if (!options.in_place) {
+    for (const std::string& failure : harvane_host::Copy_Server_Folder(options.server_folder, server, counts)) {
+      Host_Line(failure);
+    }
+  }
+  std::error_code error;
+  fs::current_path(server, error);
+  return error ? "cannot enter the server folder " + server + ": " + error.message() : std::string();
+}
+
+void Say_Readings_Chosen(const std::string& folder, const MapCounts& counts) {
+  const harvane_check::ServerReport checked = harvane_check::Check_Server_Folder(folder);
+  for (std::size_t row = 0; row < kMapCount; ++row) {
+    const std::string line = harvane_host::Reading_Chosen(checked.rows[row], MapCatalogue[row], counts[row]);
+    if (!line.empty()) Host_Line(line);
+  }
+}
+
+bool Say_Verdicts(const MapCounts& counts, const harvane_host::RunRecord& record,
+                  const harvane_check::ServerStatus& final_status, bool settings_found, bool general_found) {
+  bool all_as_configured = true;
+  for (const harvane_host::Verdict& verdict :
+       harvane_host::Verdicts(counts, record, final_status, settings_found, general_found)) {
+    Host_Line("verdict: " + verdict.text);
+    all_as_configured = all_as_configured && verdict.as_configured;
+  }
+  return all_as_configured;
+}
 
 int Rehearse(const HostOptions& options) {
   quiet = options.quiet;
@@ -230,16 +354,14 @@ int Rehearse(const HostOptions& options) {
   if (!Is_Folder(options.server_folder)) return Refuse("the server folder " + options.server_folder + " does not exist");
   const std::string plugin_library = options.plugin_library.empty() ? Default_Plugin() : options.plugin_library;
   if (!Is_File(plugin_library)) return Refuse("no plug-in library at " + plugin_library);
-  const std::string plugin_path = Absolute(plugin_library);
+  const LoadedPluginPath plugin_path{Absolute(plugin_library)};
   void* extension_library = Extension_Library(options.extension_library, error);
   if (extension_library == nullptr) return Refuse(error);
-
   substitute_host::Layout layout;
   if (options.build) layout.signature_builds.push_back(*options.build);
   layout.sse_flag = options.sse_flag ? 1 : 0;
-  std::string why;
-  if (!substitute_host::Try_Map_Host_Image(layout, why)) {
-    return Refuse("the host's image range 0x400000-0x900000 is taken in this process (" + why +
+  if (!substitute_host::Try_Map_Host_Image(layout, error)) {
+    return Refuse("the host's image range 0x400000-0x900000 is taken in this process (" + error +
                   "), so the plug-in cannot be rehearsed here");
   }
 
@@ -247,99 +369,31 @@ int Rehearse(const HostOptions& options) {
   const substitute_host::HostIniFile settings = substitute_host::HostIniFile::Read(settings_path);
   const bool settings_found = Is_File(settings_path);
   const MapCounts counts = Host_Counts(settings);
-  const harvane_check::ServerReport checked = harvane_check::Check_Server_Folder(options.server_folder);
   if (plays.empty()) plays = harvane_host::Default_Plays(counts);
-
-  Scratch scratch;
-  scratch.root = harvane_host::Make_Scratch_Folder(why);
-  if (scratch.root.empty()) return Refuse("no scratch folder: " + why);
-  scratch.capture = (fs::path(scratch.root) / "console.txt").string();
-  scratch.server = options.in_place ? options.server_folder : (fs::path(scratch.root) / "server").string();
-  if (!options.in_place) {
-    for (const std::string& failure : harvane_host::Copy_Server_Folder(options.server_folder, scratch.server, counts)) {
-      Host_Line(failure);
-    }
-  }
-  std::error_code entered;
-  fs::current_path(scratch.server, entered);
-  if (entered) {
-    harvane_host::Remove_Folder(scratch.root);
-    return Refuse("cannot enter the server folder " + scratch.server + ": " + entered.message());
-  }
+  const ScratchFolder scratch(options.keep, error);
+  if (!scratch.Made()) return Refuse("no scratch folder: " + error);
+  Say_Readings_Chosen(options.server_folder, counts);
+  error = Enter_Server_Folder(options, counts, scratch);
+  if (!error.empty()) return Refuse(error);
 
   Say("server folder: " + options.server_folder +
       (options.in_place ? std::string(" (played in place)") : ", played in a scratch copy"));
-  for (std::size_t row = 0; row < kMapCount; ++row) {
-    const std::string line = harvane_host::Reading_Chosen(checked.rows[row], MapCatalogue[row], counts[row]);
-    if (!line.empty()) Host_Line(line);
-  }
   Say(options.build ? "host image mapped with the signature of build " + std::to_string(*options.build)
                     : std::string("host image mapped without a build signature"));
-
-  substitute_host::HostRecords records;
-  records.Set_Log_Switches(options.write_all_headers, options.echo_to_console);
-  records.Set_Log_File_Stem(options.log_file_stem);
-  // Closed before the scratch folder that holds its file is removed.
-  auto console = std::make_unique<harvane_host::ConsoleCapture>(scratch.capture);
+  harvane_check::ServerStatus final_status{};
   harvane_host::RunRecord record{};
-
-  Say("loading the plug-in: process attach");
-  substitute_host::LoadedPlugin plugin(plugin_path);
-  const bool version_accepted = plugin.Check_Version(records);
-  Say(std::string("SSGM_Check_Version: ") + (version_accepted ? "true" : "false") + ", built for host " +
-      records.Plugin_Info_String(kHostVersionOffset));
-  plugin.Plugin_Load(extension_library, records);
-  Say("SSGM_Plugin_Load: " + records.Plugin_Info_String(kPluginNameOffset) + " " +
-      records.Plugin_Info_String(kPluginVersionOffset));
-
-  Say("Set_Script_Commands: handing over the commands table");
-  bool commands_accepted = false;
-  harvane_host::Record_Staging(console->Run([&] { commands_accepted = plugin.Set_Script_Commands(records); }), record);
-  Say(std::string("Set_Script_Commands: ") + (commands_accepted ? "accepted" : "refused"));
-  const DataWatch data(counts, options.show_data || !options.quiet);
-  data.Show("after staging");
-
-  const Figures at_start = Take_Figures();
-  if (options.figures) Show_Figures("after start-up", at_start);
-  const auto started = std::chrono::steady_clock::now();
-  std::int64_t played = 0;
-  for (int round = 0; round < options.repeat; ++round) {
-    for (const std::string& map : plays) {
-      substitute_host::Set_Loaded_Map(map.c_str());
-      Say("level loaded: " + map);
-      const std::string written = console->Run([&] { plugin.Level_Loaded(); });
-      ++played;
-      const int row = Find_Map_Row(map.c_str());
-      if (row < 0) continue;
-      harvane_host::Record_Play(written, static_cast<std::size_t>(row), counts, record);
-      data.Show("after this play");
-    }
+  {
+    Rehearsal rehearsal(options, counts, scratch.Path_Of("console.txt"));  // its file closed before the folder goes
+    rehearsal.Start(plugin_path, extension_library);
+    const DataWatch data(counts, options.show_data || !options.quiet);
+    data.Show("after staging");
+    rehearsal.Play(plays, data);
+    final_status = data.Read();
+    rehearsal.Unload();
+    record = rehearsal.Record();
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const harvane_check::ServerStatus final_status = data.Read();
-  if (options.figures) Show_Figures("after the last play", Take_Figures());
-
-  plugin.Unload();
-  Say("SSGM_Plugin_Unload: done after " + std::to_string(played) + (played == 1 ? " play" : " plays"));
-  if (options.figures) {
-    Host_Line("figures: " + std::to_string(played) + " plays in " + std::to_string(seconds) + " s, " +
-              std::to_string(played ? seconds * 1e6 / static_cast<double>(played) : 0.0) + " us per play");
-  }
-
-  bool all_as_configured = true;
-  for (const harvane_host::Verdict& verdict :
-       harvane_host::Verdicts(counts, record, final_status, settings_found, settings.Has_Section("General"))) {
-    Host_Line("verdict: " + verdict.text);
-    all_as_configured = all_as_configured && verdict.as_configured;
-  }
-
-  console.reset();
-  fs::current_path(fs::path(scratch.root).parent_path(), entered);
-  if (options.keep) {
-    Host_Line("the scratch folder stays: " + scratch.root);
-  } else if (!harvane_host::Remove_Folder(scratch.root)) {
-    Host_Line("the scratch folder could not be removed wholly: " + scratch.root);
-  }
+  const bool all_as_configured =
+      Say_Verdicts(counts, record, final_status, settings_found, settings.Has_Section("General"));
   return all_as_configured ? 0 : 1;
 }
 
