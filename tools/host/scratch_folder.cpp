@@ -35,7 +35,8 @@ bool Copy_File_With_Marks(const fs::path& from, const fs::path& to, std::error_c
   return false;
 #else
   if (!fs::copy_file(from, to, error)) return false;
-  fs::permissions(to, fs::status(from).permissions(), error);
+  const fs::perms permissions = fs::status(from, error).permissions();
+  if (!error) fs::permissions(to, permissions, error);
   char marks[256];
   const ssize_t size = ::getxattr(from.c_str(), "user.DOSATTRIB", marks, sizeof marks);
   if (size > 0) ::setxattr(to.c_str(), "user.DOSATTRIB", marks, static_cast<std::size_t>(size), 0);
