@@ -22,12 +22,12 @@ $(addprefix build-,$(PRESETS)): build-%:
 
 dist: build-windows
 	mkdir -p dist
-	cp build/windows/Harvane.dll build/windows/harvane-check.exe dist/
+	cp build/windows/Harvane.dll build/windows/harvane-check.exe build/windows/harvane-host.exe dist/
 	@echo "dist/Harvane.dll: $$(stat -c %s dist/Harvane.dll) bytes"
 	cpack --config build/windows/CPackConfig.cmake -B build/windows/package
 	cp build/windows/package/Harvane-*-win32.zip dist/
 	@echo "dist/$$(cd build/windows/package && ls Harvane-*-win32.zip): the release package"
-	cd dist && sha256sum Harvane-*-win32.zip Harvane.dll harvane-check.exe > SHA256SUMS
+	cd dist && sha256sum Harvane-*-win32.zip Harvane.dll harvane-check.exe harvane-host.exe > SHA256SUMS
 	@cat dist/SHA256SUMS
 
 # Every preset's tests, then the shipped programs built a second time from nothing must come
@@ -57,11 +57,12 @@ bench: setup
 	scripts/wine-run.sh build/wine-prefix --stop
 
 # The whole life with SOAK_NOTICES level-loaded notices, on both Linux builds, the server
-# folder made in SOAK_FOLDER.
-soak: build-native build-i386
+# folder made in SOAK_FOLDER; then the shipped DLL under Wine through harvane-host.exe.
+soak: build-native build-i386 build-windows
 	build/native/reliability_soak --notices $(SOAK_NOTICES) --folder-in $(SOAK_FOLDER)
 	$$(grep -q '^HARVANE_I386_RUNS_NATIVELY:BOOL=ON' build/i386/CMakeCache.txt || echo qemu-i386-static) \
 	  build/i386/reliability_soak --notices $(SOAK_NOTICES) --folder-in $(SOAK_FOLDER)
+	scripts/wine-soak.sh build/windows $(SOAK_NOTICES) $(SOAK_FOLDER)
 
 # Each fuzz target on random input for FUZZ_SECONDS, two at a time, from its seeds; new
 # inputs are kept in build/fuzz/fuzz/corpus/<target>, crashes in build/fuzz/fuzz/artifacts/<target>.

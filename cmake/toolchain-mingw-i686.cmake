@@ -15,7 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # build/wine-prefix (make bench uses it too).
 # Unlike the i386 preset, which probes whether the machine runs its programs itself, this
 # one always goes through the runner, even where binfmt_misc would start a .exe directly: the
-# tests need what the runner sets up — the private prefix, the host's image range kept free,
-# the super-user's permission overrides given up — and would fail without it, not skip.
+# tests need what the runner sets up — the private prefix, and the super-user's permission
+# overrides given up (the read-only scenarios and cases count on Wine refusing to overwrite a
+# read-only file) — and would fail without it, not skip. This is the one place that says what
+# needs the runner: the host's image range does not, since every program that lays it out
+# holds it through its own image (substitute_host/CMakeLists.txt), and a child a test starts
+# is a plain CreateProcessA that inherits the prefix and the rights given up.
 get_filename_component(HARVANE_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${HARVANE_SOURCE_ROOT}/scripts/wine-run.sh ${HARVANE_SOURCE_ROOT}/build/wine-prefix)

@@ -1,7 +1,7 @@
 # Makes the release package with CPack into a scratch folder, lists it and checks that it
-# holds exactly the four files an administrator gets, as built.
+# holds exactly the five files an administrator gets, as built.
 #   cmake -DCPACK=<cpack> -DCONFIG=<CPackConfig.cmake> -DWORK=<scratch folder>
-#         -DPACKAGE=<package name> -DDLL=<file> -DCHECKER=<file> -DTEMPLATE=<file>
+#         -DPACKAGE=<package name> -DDLL=<file> -DCHECKER=<file> -DREHEARSAL=<file> -DTEMPLATE=<file>
 #         -DGUIDE=<file> -P check_package.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -37,7 +37,7 @@ foreach(entry IN LISTS entries)
   message(STATUS "  ${entry}")
 endforeach()
 
-set(expected_names Harvane-Guide.txt Harvane.dll Harvane.ini harvane-check.exe)
+set(expected_names Harvane-Guide.txt Harvane.dll Harvane.ini harvane-check.exe harvane-host.exe)
 set(expected "")
 foreach(name IN LISTS expected_names)
   list(APPEND expected ${PACKAGE}/${name})
@@ -54,7 +54,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${un
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot unpack ${zip}")
 endif()
-foreach(pair "Harvane.dll|${DLL}" "harvane-check.exe|${CHECKER}" "Harvane.ini|${TEMPLATE}" "Harvane-Guide.txt|${GUIDE}")
+foreach(pair "Harvane.dll|${DLL}" "harvane-check.exe|${CHECKER}" "harvane-host.exe|${REHEARSAL}" "Harvane.ini|${TEMPLATE}" "Harvane-Guide.txt|${GUIDE}")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 name)
   list(GET pair 1 built)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the windows preset a second time, from nothing, in another build folder, and checks
-# that Harvane.dll, harvane-check.exe and the release package come out byte for byte as from
+# that Harvane.dll, harvane-check.exe, harvane-host.exe and the release package come out byte for byte as from
 # the first: what an administrator or a packager does to check a download against the source.
 #   check-reproducible.sh [FIRST_BUILD_FOLDER [SECOND_BUILD_FOLDER]]
 set -euo pipefail
@@ -14,14 +14,14 @@ cmake "$first" >/dev/null
 rm -rf "$second"
 # Only the shipped programs: building the package must not build the tests first.
 cmake --preset windows -B "$second" -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$second" --target Harvane harvane-check >/dev/null
+cmake --build "$second" --target Harvane harvane-check harvane-host >/dev/null
 for build in "$first" "$second"; do
   rm -rf "$build/package-again"
   cpack --config "$build/CPackConfig.cmake" -B "$build/package-again" >/dev/null
 done
 
 differences=0
-for file in Harvane.dll harvane-check.exe "package-again/$package"; do
+for file in Harvane.dll harvane-check.exe harvane-host.exe "package-again/$package"; do
   if cmp "$first/$file" "$second/$file"; then
     echo "check-reproducible: $(basename "$file"): identical ($(sha256sum <"$first/$file" | cut -c1-16)...)"
   else

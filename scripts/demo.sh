@@ -30,7 +30,7 @@ echo
 echo "=== harvane-host: the server's run, four plays each of C&C_Complex.mix and C&C_Walls.mix"
 echo "    (lines starting with [host] are the simulated server's; the others are the plug-in's console)"
 echo
-"$build/harvane-host" --show-data --play 'C&C_Complex.mix' --play 'C&C_Walls.mix' --repeat 4 "$server"
+"$build/harvane-host" --in-place --show-data --play 'C&C_Complex.mix' --play 'C&C_Walls.mix' --repeat 4 "$server"
 
 echo
 echo "=== the game log the plug-in wrote: $(ls "$server"/gamelog_*.txt)"

@@ -22,9 +22,16 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-HostIniFile HostIniFile::Read_From_Data_Folder(const std::string& file_name) {
+HostIniFile HostIniFile::Read_From_Data_Folder(const std::string& file_name) { return Read("data/" + file_name); }
+
+// Bytes as they are: a byte-order mark before the first section hides that section, as a
+// reader that does not know the mark would.
+HostIniFile HostIniFile::Read(const std::string& path) {
   HostIniFile file;
-  std::ifstream in("data/" + file_name);
+  // Reading a folder through a stream throws: a folder holds no settings.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return file;
+  std::ifstream in(path);
   std::string line, section;
   while (std::getline(in, line)) {
     line = Trimmed(line);
@@ -41,6 +48,8 @@ HostIniFile HostIniFile::Read_From_Data_Folder(const std::string& file_name) {
   }
   return file;
 }
+
+bool HostIniFile::Has_Section(const std::string& section) const { return sections_.count(Lowered(section)) != 0; }
 
 std::int32_t HostIniFile::Get_Int(const std::string& section, const std::string& key,
                                   std::int32_t default_value) const {

@@ -13,6 +13,9 @@ class HostIniFile {
  public:
   // A missing file gives a usable, empty object, as the host does.
   static HostIniFile Read_From_Data_Folder(const std::string& file_name);
+  // The same reading of the file at `path`; anything but a readable file reads as empty.
+  static HostIniFile Read(const std::string& path);
+  bool Has_Section(const std::string& section) const;
   std::int32_t Get_Int(const std::string& section, const std::string& key, std::int32_t default_value) const;
 
  private:

@@ -164,9 +164,33 @@ struct tm* __cdecl Recorded_Localtime(const __time32_t* seconds) {
 
 }  // namespace
 
+namespace {
+
+// Whether [begin, begin + size) lies in this program's own image: every Windows program that
+// links the substitute host carries the range as an uninitialised section
+// (substitute_host/CMakeLists.txt).
+bool In_Own_Image(std::uintptr_t begin, std::size_t size) {
+  const auto own = reinterpret_cast<void*>(GetModuleHandleA(nullptr));
+  for (std::uintptr_t at : {begin, begin + size - 1}) {
+    MEMORY_BASIC_INFORMATION region{};
+    if (VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) == 0) return false;
+    if (region.Type != MEM_IMAGE || region.AllocationBase != own) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void* Reserve_Fixed(std::uintptr_t begin, std::size_t size, std::string& why) {
-  void* memory = VirtualAlloc(reinterpret_cast<void*>(begin), size, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
-  if (memory == reinterpret_cast<void*>(begin)) return memory;
+  auto* const wanted = reinterpret_cast<void*>(begin);
+  if (In_Own_Image(begin, size)) {
+    DWORD before = 0;
+    if (VirtualProtect(wanted, size, PAGE_EXECUTE_READWRITE, &before)) return wanted;
+    why = System_Message(GetLastError());
+    return nullptr;
+  }
+  void* memory = VirtualAlloc(wanted, size, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
+  if (memory == wanted) return memory;
   why = System_Message(GetLastError());
   if (memory != nullptr) VirtualFree(memory, 0, MEM_RELEASE);
   return nullptr;

@@ -165,12 +165,16 @@ void Place_Routines(const HostBuildFacts& build) {
 
 void Map_Host_Image(const Layout& layout) {
   std::string why;
-  void* image = platform::Reserve_Fixed(kImageBegin, kImageEnd - kImageBegin, why);
-  if (image == nullptr) {
+  if (!Try_Map_Host_Image(layout, why)) {
     std::fprintf(stderr, "substitute host: cannot map the host image at 0x%lx: %s\n",
                  static_cast<unsigned long>(kImageBegin), why.c_str());
     std::abort();
   }
+}
+
+bool Try_Map_Host_Image(const Layout& layout, std::string& why) {
+  void* image = platform::Reserve_Fixed(kImageBegin, kImageEnd - kImageBegin, why);
+  if (image == nullptr) return false;
   mapped = true;
   // Fill with int3 so a call to an address we did not lay out traps at once.
   std::memset(image, 0xCC, kImageEnd - kImageBegin);
@@ -179,6 +183,7 @@ void Map_Host_Image(const Layout& layout) {
     if (build.sse_flag) *reinterpret_cast<unsigned char*>(static_cast<std::uintptr_t>(build.sse_flag)) = layout.sse_flag;
   }
   for (std::int32_t build : layout.signature_builds) Set_Signature(build, true);
+  return true;
 }
 
 void Set_Signature(std::int32_t build, bool present) {

@@ -25,6 +25,9 @@ struct Layout {
 // Maps the image (fails loudly if the range is taken) and lays it out. Call once, before
 // the plug-in is loaded.
 void Map_Host_Image(const Layout& layout);
+// The same for a program that must not abort: false, and the system's reason in `why`, when
+// the range is taken.
+bool Try_Map_Host_Image(const Layout& layout, std::string& why);
 // Writes or wipes the signature at a build's probe address, after mapping.
 void Set_Signature(std::int32_t build, bool present);
 std::uintptr_t Probe_Address(std::int32_t build);

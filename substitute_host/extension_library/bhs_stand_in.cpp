@@ -3,7 +3,10 @@
 // on Linux, their module definition file on Windows.
 #include "extension_library_facts.h"
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(HARVANE_STAND_IN_IN_PROGRAM)
+// Built into a program that answers for the library itself: exported without a definition file.
+#define STAND_IN_LINKAGE extern "C" __declspec(dllexport) __attribute__((noinline))
+#elif defined(_WIN32)
 #define STAND_IN_LINKAGE extern "C" __attribute__((noinline))
 #else
 #define STAND_IN_LINKAGE extern "C" __attribute__((visibility("default"), noinline))

@@ -3,7 +3,8 @@
 //
 // On Linux the child is a fork. Windows has none: the child is this program again, running
 // only the current test, in which the calls to In_Fresh_Process before this one hand back the
-// results their children gave, and this one runs its scenario and ends the process.
+// results their children gave, and this one runs its scenario and ends the process. The
+// child is started with a plain CreateProcessA, under Wine as on Windows.
 #pragma once
 
 #include <functional>

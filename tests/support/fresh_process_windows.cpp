@@ -90,51 +90,6 @@ std::string Command_Line_Of_Child(const char* program) {
   return "\"" + std::string(program) + "\" --gtest_filter=" + Current_Test();
 }
 
-// Under Wine a process started from inside another gets the range of its own image kept
-// free, not the host image's, and Wine's early allocations then sit at 0x400000. So there the
-// child is started as the test run starts this program: through the Wine runner, a Linux
-// program that Wine runs as such when asked. It gives no process handle back: the exit
-// status comes through a file.
-using UnixFileName = char* (CDECL*)(LPCWSTR);
-
-std::string Unix_Path(const std::string& windows_path) {
-  const auto unix_file_name = reinterpret_cast<UnixFileName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  std::wstring wide(windows_path.begin(), windows_path.end());
-  char* unix_path = unix_file_name ? unix_file_name(wide.c_str()) : nullptr;
-  if (unix_path == nullptr) return {};
-  std::string path = unix_path;
-  HeapFree(GetProcessHeap(), 0, unix_path);
-  return path;
-}
-
-bool Run_Child_Through_Wine_Runner(const std::string& runner, const char* program, DWORD& exit_code) {
-  const std::string script = Temporary_File("frs");
-  const std::string status = Temporary_File("frx");
-  DeleteFileA(status.c_str());
-  const std::string status_unix = Unix_Path(status);
-  std::ofstream(script, std::ios::binary | std::ios::trunc)
-      << "'" << runner << "' '" << Variable("WINEPREFIX") << "' " << Command_Line_Of_Child(program) << "\n"
-      << "echo $? > '" << status_unix << ".part' && mv '" << status_unix << ".part' '" << status_unix << "'\n";
-  std::string command = "/bin/sh \"" + Unix_Path(script) + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION child{};
-  const BOOL started = !status_unix.empty() && CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0,
-                                                              nullptr, nullptr, &startup, &child);
-  // A runner that never writes the status (it could not start) must not hang the test.
-  constexpr DWORD kPatienceMs = 300000;
-  bool finished = started;
-  for (DWORD waited = 0; finished && GetFileAttributesA(status.c_str()) == INVALID_FILE_ATTRIBUTES; waited += 10) {
-    finished = waited < kPatienceMs;
-    Sleep(10);
-  }
-  if (finished) std::ifstream(status) >> exit_code;
-  DeleteFileA(script.c_str());
-  DeleteFileA(status.c_str());
-  return finished;
-}
-
 // This program again, running only the current test; its exit code.
 bool Run_Child(std::size_t call, const std::string& results_in, const std::string& result_out, DWORD& exit_code) {
   char program[MAX_PATH];
@@ -144,22 +99,19 @@ bool Run_Child(std::size_t call, const std::string& results_in, const std::strin
   SetEnvironmentVariableA(kResultVariable, result_out.c_str());
   std::fflush(stdout);
   std::fflush(stderr);
-  bool started = false;
-  const std::string wine_runner = Variable("HARVANE_WINE_RUNNER");
-  if (!wine_runner.empty()) {
-    started = Run_Child_Through_Wine_Runner(wine_runner, program, exit_code);
-  } else {
-    std::string command = Command_Line_Of_Child(program);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    started = CreateProcessA(program, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
-    if (started) {
-      WaitForSingleObject(child.hProcess, INFINITE);
-      GetExitCodeProcess(child.hProcess, &exit_code);
-      CloseHandle(child.hThread);
-      CloseHandle(child.hProcess);
-    }
+  // A plain CreateProcessA, under Wine as on Windows: the child holds the host's image range
+  // through its own image as this program does (substitute_host/CMakeLists.txt).
+  std::string command = Command_Line_Of_Child(program);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION child{};
+  const bool started =
+      CreateProcessA(program, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
+  if (started) {
+    WaitForSingleObject(child.hProcess, INFINITE);
+    GetExitCodeProcess(child.hProcess, &exit_code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
   }
   SetEnvironmentVariableA(kCallVariable, nullptr);
   SetEnvironmentVariableA(kResultsVariable, nullptr);

@@ -26,13 +26,16 @@ TEST(HostOptions, DefaultsPlayNothingInTheCurrentFolderOnBuild0) {
   EXPECT_EQ(options.repeat, 1);
   EXPECT_FALSE(options.quiet);
   EXPECT_FALSE(options.show_data);
+  EXPECT_FALSE(options.in_place);
+  EXPECT_FALSE(options.keep);
+  EXPECT_FALSE(options.figures);
   EXPECT_FALSE(options.help);
 }
 
 TEST(HostOptions, ReadsEveryOption) {
   const auto parsed = Parse_Host_Options({"--build", "none", "--sse-flag", "on", "--write-all-headers", "off",
                                           "--echo-to-console", "off", "--log-stem", "logs/ssgm", "--extension", "none",
-                                          "--plugin", "lib/libHarvane.so", "--repeat", "3", "--quiet", "--show-data",
+                                          "--plugin", "lib/libHarvane.so", "--repeat", "3", "--quiet", "--show-data", "--in-place", "--keep", "--figures",
                                           "server"});
   ASSERT_EQ(parsed.error, "");
   const auto& options = parsed.options;
@@ -46,6 +49,9 @@ TEST(HostOptions, ReadsEveryOption) {
   EXPECT_EQ(options.repeat, 3);
   EXPECT_TRUE(options.quiet);
   EXPECT_TRUE(options.show_data);
+  EXPECT_TRUE(options.in_place);
+  EXPECT_TRUE(options.keep);
+  EXPECT_TRUE(options.figures);
   EXPECT_EQ(options.server_folder, "server");
 }
 
@@ -100,10 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{{"--sse-flag", "1"}, "--sse-flag takes on or off, not \"1\""},
         RefusedCase{{"--write-all-headers", "yes"}, "--write-all-headers takes on or off, not \"yes\""},
         RefusedCase{{"--echo-to-console", "ON"}, "--echo-to-console takes on or off, not \"ON\""},
-        RefusedCase{{"--repeat", "0"}, "--repeat takes a number from 1 to 1000, not \"0\""},
-        RefusedCase{{"--repeat", "1001"}, "--repeat takes a number from 1 to 1000, not \"1001\""},
-        RefusedCase{{"--repeat", "2x"}, "--repeat takes a number from 1 to 1000, not \"2x\""},
-        RefusedCase{{"--repeat", "99999999999"}, "--repeat takes a number from 1 to 1000, not \"99999999999\""},
+        RefusedCase{{"--repeat", "0"}, "--repeat takes a number from 1 to 100000, not \"0\""},
+        RefusedCase{{"--repeat", "100001"}, "--repeat takes a number from 1 to 100000, not \"100001\""},
+        RefusedCase{{"--repeat", "2x"}, "--repeat takes a number from 1 to 100000, not \"2x\""},
+        RefusedCase{{"--repeat", "99999999999"}, "--repeat takes a number from 1 to 100000, not \"99999999999\""},
         RefusedCase{{"--log-stem"}, "--log-stem needs a value"},
         RefusedCase{{"one", "two"}, "one server folder at most, not both one and two"}));
 

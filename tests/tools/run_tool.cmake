@@ -4,7 +4,13 @@
 #         [-DCOPY=<from>=<to>|...] [-DREADONLY=<path>|...] [-DRUN_IN=<folder>]
 #         -DEXPECT_STATUS=<n> [-DEXPECT_STDOUT=<file>] [-DEXPECT_FOLDER_AS_WRITTEN=ON] [-DEXPECT_STDERR=<regex>]
 #         [-DEXPECT_FILES=<glob>=<regex>|...] [-DEXPECT_ABSENT=<glob>|...]
+#         [-DSETTINGS_FROM=<file>] [-DPLACE=<kind>:<path>|...] [-DEXPECT_UNCHANGED=ON]
 #         -P run_tool.cmake -- <arguments of the tool>
+# SETTINGS_FROM replaces the server's Harvane.ini; PLACE puts an entry where a file is
+# expected: a folder, an empty file, an unreadable file or a broken-link. With
+# EXPECT_UNCHANGED every entry of WORK/SERVER (kind, permissions, size, bytes) must be as
+# before the run, and nothing left in the temporary folder: WORK/tmp, given to the tool as
+# TMPDIR, or where SCRATCH_GLOB says (Wine takes the temporary folder from its prefix).
 # SERVER_FROM is copied to WORK/SERVER; then the paths in REMOVE, relative to it, are deleted,
 # the files in COPY copied within it, and those in READONLY lose every write permission (read-
 # only as Wine sees it; git cannot keep that in a fixture). The tool runs in WORK (or
@@ -55,6 +61,44 @@ if(SERVER_FROM)
   foreach(path IN LISTS read_only)
     file(CHMOD ${WORK}/${SERVER}/${path} PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
   endforeach()
+  if(SETTINGS_FROM)
+    file(COPY_FILE ${SETTINGS_FROM} ${WORK}/${SERVER}/Harvane.ini)
+  endif()
+  string(REPLACE "|" ";" placed "${PLACE}")
+  foreach(entry IN LISTS placed)
+    string(REGEX REPLACE ":.*" "" kind "${entry}")
+    string(REGEX REPLACE "^[^:]*:" "" path "${entry}")
+    set(path ${WORK}/${SERVER}/${path})
+    file(REMOVE_RECURSE ${path})
+    if(kind STREQUAL "folder")
+      file(MAKE_DIRECTORY ${path})
+    elseif(kind STREQUAL "empty")
+      file(TOUCH ${path})
+    elseif(kind STREQUAL "unreadable")
+      file(WRITE ${path} "no one may read this\n")
+      file(CHMOD ${path} PERMISSIONS OWNER_WRITE)
+    elseif(kind STREQUAL "broken-link")
+      file(CREATE_LINK ${path}.nowhere ${path} SYMBOLIC)
+    else()
+      message(FATAL_ERROR "PLACE: no kind ${kind}")
+    endif()
+  endforeach()
+endif()
+# Every entry of the server folder: kind, permissions, size, then each file's bytes.
+function(snapshot variable)
+  execute_process(COMMAND sh -c "find . -print0 | LC_ALL=C sort -z | xargs -0 stat -c '%n %F %a %s' &&
+                                 find . -type f -print0 | LC_ALL=C sort -z | xargs -0 -r sha256sum"
+                  WORKING_DIRECTORY ${WORK}/${SERVER} OUTPUT_VARIABLE listing)
+  set(${variable} "${listing}" PARENT_SCOPE)
+endfunction()
+if(EXPECT_UNCHANGED)
+  snapshot(before)
+  if(NOT SCRATCH_GLOB)
+    file(MAKE_DIRECTORY ${WORK}/tmp)
+    set(ENV{TMPDIR} ${WORK}/tmp)
+    set(SCRATCH_GLOB ${WORK}/tmp/*)
+  endif()
+  file(GLOB scratch_before ${SCRATCH_GLOB})
 endif()
 set(run_in ${WORK})
 if(RUN_IN)
@@ -158,6 +202,23 @@ foreach(pattern IN LISTS absent)
     string(APPEND failures "${pattern} is there: ${found}\n")
   endif()
 endforeach()
+
+if(EXPECT_UNCHANGED)
+  snapshot(after)
+  if(NOT after STREQUAL before)
+    file(WRITE ${WORK}/before.txt "${before}")
+    file(WRITE ${WORK}/after.txt "${after}")
+    execute_process(COMMAND diff -u ${WORK}/before.txt ${WORK}/after.txt OUTPUT_VARIABLE difference)
+    string(APPEND failures "the server folder changed:\n${difference}\n")
+  endif()
+  file(GLOB left ${SCRATCH_GLOB})
+  if(scratch_before)
+    list(REMOVE_ITEM left ${scratch_before})
+  endif()
+  if(left)
+    string(APPEND failures "left in the temporary folder: ${left}\n")
+  endif()
+endif()
 
 if(failures)
   list(JOIN arguments " " arguments)

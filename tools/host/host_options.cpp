@@ -25,24 +25,50 @@ bool Read_Switch(const std::string& value, bool& on) {
 
 }  // namespace
 
+#if defined(_WIN32)
+#define HOST_PROGRAM "harvane-host.exe"
+#define HOST_PLUGIN "Harvane.dll"
+#define HOST_PLUGIN_DEFAULT "the Harvane.dll beside this program"
+#define HOST_EXTENSION_CHOICES "all (this program's own exports) or the path of a DLL"
+#else
+#define HOST_PROGRAM "harvane-host"
+#define HOST_PLUGIN "the plug-in's Linux twin"
+#define HOST_PLUGIN_DEFAULT "libHarvane.so of this build"
+#define HOST_EXTENSION_CHOICES "all, none, without-<export>..., or a path"
+#endif
+
 const char kHostUsage[] =
-    "Usage: harvane-host [OPTION...] [SERVER_DIR]\n"
-    "Plays the server's part for the Harvane plug-in's Linux twin in SERVER_DIR (default: the\n"
-    "current folder): process attach, version query, load, commands table, one level-loaded\n"
-    "notice per play, unload; the plug-in's console output is shown as the server shows it.\n"
+    "Usage: " HOST_PROGRAM " [OPTION...] [SERVER_DIR]\n"
+    "Rehearses " HOST_PLUGIN " on the server folder SERVER_DIR (default: the current folder)\n"
+    "without the game server: process attach, version query, load, commands table (which\n"
+    "stages version 1 of every configured map), one level-loaded notice per play, unload. The\n"
+    "plug-in's console is shown as the server shows it, between lines of this program's own\n"
+    "that start with \"[host]\": which version data holds after staging and after each play,\n"
+    "and a closing verdict per configured map.\n"
+    "By default the folder is left as it is: Harvane.ini, the configured maps' version files\n"
+    "and the level files in data are copied into a scratch folder, played there, and removed.\n"
+    "Exit status: 0 every configured map rotated as configured, 1 otherwise, 2 the rehearsal\n"
+    "could not run.\n"
     "  --play MAP               a level-loaded notice for map file MAP (as C&C_Complex.mix); repeatable\n"
     "  --rotation FILE          a notice for each map file named in FILE, one per line\n"
-    "  --repeat N               run the whole list of plays N times (default 1)\n"
+    "                           (without --play or --rotation: each configured map's full cycle and\n"
+    "                           its return to version 1)\n"
+    "  --repeat N               run the whole list of plays N times (default 1, at most 100000)\n"
+    "  --in-place               play in SERVER_DIR itself, for a test server: the copies go into its\n"
+    "                           data folder as on a live server (the level files there end as the\n"
+    "                           rotation leaves them) and a dated game log is written beside them\n"
+    "  --keep                   keep the scratch folder and say where it is\n"
     "  --build 0|1|4|none       the host build whose signature the image carries (default 0)\n"
     "  --sse-flag on|off        the host's SSE flag byte (default off)\n"
     "  --write-all-headers on|off  the settings record's switch for all log headers (default on)\n"
     "  --echo-to-console on|off    the settings record's console echo switch (default on)\n"
     "  --log-stem STEM          the game log's file name stem (default gamelog)\n"
-    "  --extension NAME|PATH    extension library stand-in: all, none, without-<export>..., or a path\n"
-    "                           (default all)\n"
-    "  --plugin PATH            the twin library (default: libHarvane.so of this build)\n"
-    "  --show-data              after staging and after each play, show what data holds\n"
-    "  --quiet                  show the plug-in's output only\n"
+    "  --extension NAME|PATH    extension library: " HOST_EXTENSION_CHOICES " (default all)\n"
+    "  --plugin PATH            the plug-in (default: " HOST_PLUGIN_DEFAULT ")\n"
+    "  --show-data              show what data holds even with --quiet\n"
+    "  --quiet                  the plug-in's output, the readings this run chose and the verdicts only\n"
+    "  --figures                host heap blocks and process handles after start-up and after the\n"
+    "                           last play, and the time per play\n"
     "  --help                   show this text\n";
 
 ParsedOptions Parse_Host_Options(const std::vector<std::string>& arguments) {
@@ -66,6 +92,12 @@ ParsedOptions Parse_Host_Options(const std::vector<std::string>& arguments) {
       options.quiet = true;
     } else if (argument == "--show-data") {
       options.show_data = true;
+    } else if (argument == "--in-place") {
+      options.in_place = true;
+    } else if (argument == "--keep") {
+      options.keep = true;
+    } else if (argument == "--figures") {
+      options.figures = true;
     } else if (argument == "--play" || argument == "--rotation") {
       if (!value(text)) return parsed;
       if (text.empty()) {
@@ -82,8 +114,8 @@ ParsedOptions Parse_Host_Options(const std::vector<std::string>& arguments) {
       } catch (const std::exception&) {
         used = 0;
       }
-      if (used != text.size() || text.empty() || repeat < 1 || repeat > 1000) {
-        parsed.error = "--repeat takes a number from 1 to 1000, not \"" + text + "\"";
+      if (used != text.size() || text.empty() || repeat < 1 || repeat > kMostRepeats) {
+        parsed.error = "--repeat takes a number from 1 to " + std::to_string(kMostRepeats) + ", not \"" + text + "\"";
         return parsed;
       }
       options.repeat = repeat;
