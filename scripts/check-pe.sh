@@ -2,7 +2,8 @@
 # Checks a built Windows binary: 32-bit x86, imports only from the system modules an
 # administrator's machine always has, (given its link map) no member of the C++ runtime's
 # archives linked in, and (for the plug-in) exactly the host's entry points.
-#   check-pe.sh FILE [--map LINK_MAP] [--dll EXPORT...]
+# A program that must hold its own base (--fixed-base) carries no relocations.
+#   check-pe.sh FILE [--fixed-base] [--map LINK_MAP] [--dll EXPORT...]
 set -euo pipefail
 file=$1; shift
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
@@ -21,6 +22,13 @@ while read -r module; do
     *) fail "imports from $module" ;;
   esac
 done < <(sed -n 's/^\s*DLL Name: //p' <<<"$headers")
+
+if [ "${1:-}" = "--fixed-base" ]; then
+  shift
+  characteristics=$(sed -n 's/^Characteristics\s\+0x\([0-9a-fA-F]*\).*/\1/p' <<<"$headers")
+  (( (16#$characteristics & 0x1) != 0 )) || fail "may be loaded away from its base: relocations not stripped (characteristics 0x$characteristics)"
+  grep -q "^\s*[0-9]\+ \.reloc " <<<"$("$objdump" -h "$file")" && fail "carries a .reloc section"
+fi
 
 # The plug-in needs neither the C++ library nor the exception unwinder; once one member of
 # theirs is in, it drags in tens of kilobytes more, so name each one that got in and why.
