@@ -399,7 +399,7 @@ class Checker {
       case VersionState::NotAFile:
         For_Each_Version(range, [&](std::int32_t version) {
           Fail(std::string(map.key) + " " + Version_Span(version, version) + ": " + Source_Path(map, version) + " is " +
-               Kind_Words(Kind_Of(In_Folder(Source_Path(map, version)))) + ", not a file (copy error 5)");
+               Kind_Words(Kind_Of(In_Folder(Source_Path(map, version)))) + " where the level file belongs (copy error 5)");
         });
         return;
       case VersionState::Unreadable:
@@ -439,6 +439,8 @@ class Checker {
   // What a version folder holds instead of the level file.
   std::string Folder_Content_Hint(const MapEntry& map, std::int32_t version) const {
     const std::string folder = Folder_Of(map, version);
+    const PathKind kind = Kind_Of(In_Folder(Source_Path(map, version)));
+    if (kind == PathKind::BrokenLink) return "; it is " + Kind_Words(kind);
     const std::vector<std::string> names = Folder_Names(In_Folder(folder));
     if (names.empty()) return "; " + folder + " is empty";
     const std::string variant = Case_Variant(names, map.level_file_name);
