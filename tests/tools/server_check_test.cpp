@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "check/report.h"
+#include "cmd_safety.h"
 #include "server_folder.h"
 #include "wine_file_attributes.h"
 
@@ -560,6 +562,33 @@ TEST(ServerCheck, SettingsSavedInAnotherEncodingIsOneErrorWithItsRemedy) {
     const ServerReport report = Check_Server_Folder(folder.Path());
     EXPECT_EQ(Findings(report), example.findings) << example.what;
     EXPECT_EQ(report.Exit_Status(), 2) << example.what;
+  }
+}
+
+// Every map's remedy for a marked level file in data is a command that works pasted into
+// cmd: most level file names hold '&'.
+TEST(ServerCheck, EveryMapsClearMarksCommandWorksPastedIntoCmd) {
+  ServerFolder folder;
+  std::vector<std::pair<std::string, std::string>> counts;
+  for (const MapEntry& map : MapCatalogue) {
+    counts.push_back({map.key, "1"});
+    folder.Write_Versions(map.key, map.level_file_name, 1);
+    folder.Write(std::string("data/") + map.level_file_name, "in play");
+    ASSERT_TRUE(wine_attributes::Set_Attributes(folder.Path() + "/data/" + map.level_file_name, wine_attributes::kReadOnly));
+  }
+  folder.Write_Settings(counts);
+  const ServerReport report = Check_Server_Folder(folder.Path());
+  for (const MapEntry& map : MapCatalogue) {
+    const std::string start = std::string(map.key) + ": data/" + map.level_file_name + " is read-only";
+    const auto finding = std::find_if(report.findings.begin(), report.findings.end(),
+                                      [&](const harvane_check::Finding& f) { return f.text.rfind(start, 0) == 0; });
+    ASSERT_NE(finding, report.findings.end()) << map.key << "\n" << Findings(report);
+    const std::size_t command_at = finding->text.find("attrib ");
+    const std::size_t command_end = finding->text.find(" in the server's folder");
+    ASSERT_NE(command_at, std::string::npos) << finding->text;
+    const std::string command = finding->text.substr(command_at, command_end - command_at);
+    EXPECT_EQ(command, std::string("attrib -r -h -s \"data\\") + map.level_file_name + "\"");
+    EXPECT_EQ(harvane_check::Unquoted_Cmd_Hazard(command), "") << command;
   }
 }
 
