@@ -406,7 +406,7 @@ class Checker {
         For_Each_Version(range, [&](std::int32_t version) {
           const std::string path = Source_Path(map, version);
           Fail(std::string(map.key) + " " + Version_Span(version, version) + ": " + path + " cannot be read (" +
-               Why_Unreadable(In_Folder(path)) + "), so copying it fails (copy error 5)");
+               Why_Unreadable(In_Folder(path)) + "), so its copy fails");
         });
         return;
     }
