@@ -9,10 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #endif
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 
