@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"system_level_file_in_data",
                     [](const ServerFolder& f) { Marked_Level_File_In_Data(f, wine_attributes::kSystem); },
                     Severity::Error,
-                    "Complex: data/C&C_Complex.ldd is system: the plug-in cannot replace it, and every copy of Complex "
+                    "Complex: data/C&C_Complex.ldd is marked system: the plug-in cannot replace it, and every copy of Complex "
                     "into data fails (copy error 5); clear it with attrib -r -h -s \"data\\C&C_Complex.ldd\" in the "
                     "server's folder",
                     2},
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Marked_Level_File_In_Data(f, wine_attributes::kReadOnly | wine_attributes::kHidden | wine_attributes::kSystem);
                     },
                     Severity::Error,
-                    "Complex: data/C&C_Complex.ldd is read-only, hidden and system: the plug-in cannot replace it, and "
+                    "Complex: data/C&C_Complex.ldd is read-only, hidden and marked system: the plug-in cannot replace it, and "
                     "every copy of Complex into data fails (copy error 5); clear it with attrib -r -h -s "
                     "\"data\\C&C_Complex.ldd\" in the server's folder",
                     2},
@@ -452,7 +452,7 @@ TEST(ServerCheck, LevelFileInDataThatNoCopyReplacesIsAnErrorForEveryCount) {
     const char* blocked;
   } kinds[] = {
       {"read-only", [](const ServerFolder& f) { Marked_Level_File_In_Data(f, wine_attributes::kReadOnly); }, "is read-only"},
-      {"system", [](const ServerFolder& f) { Marked_Level_File_In_Data(f, wine_attributes::kSystem); }, "is system"},
+      {"system", [](const ServerFolder& f) { Marked_Level_File_In_Data(f, wine_attributes::kSystem); }, "is marked system"},
       {"folder", [](const ServerFolder& f) { f.Write("data/C&C_Complex.ldd/inside", ""); }, "is a folder"},
   };
   for (const char* count : {"1", "3"}) {

@@ -68,7 +68,7 @@ std::string Marks_Against_Replacement(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   static const std::pair<DWORD, const char*> kMarks[] = {
-      {FILE_ATTRIBUTE_READONLY, "read-only"}, {FILE_ATTRIBUTE_HIDDEN, "hidden"}, {FILE_ATTRIBUTE_SYSTEM, "system"}};
+      {FILE_ATTRIBUTE_READONLY, "read-only"}, {FILE_ATTRIBUTE_HIDDEN, "hidden"}, {FILE_ATTRIBUTE_SYSTEM, "marked system"}};
   std::vector<const char*> found;
   for (const auto& [bit, word] : kMarks) {
     if ((attributes & bit) != 0) found.push_back(word);

@@ -30,7 +30,7 @@ std::string Kind_Words(PathKind kind);
 std::optional<std::uint64_t> File_Size(const std::string& path);
 // The names in a folder (no "." or ".."), sorted; empty when it cannot be read.
 std::vector<std::string> Folder_Names(const std::string& folder);
-// "read-only", "hidden", "system", "read-only and hidden", ... or "": the marks that stop a
+// "read-only", "hidden", "marked system", "read-only and hidden", ... or "": the marks that stop a
 // copy from replacing a file (copy error 5). On Linux they are read as Wine keeps them:
 // read-only when no one may write the file, hidden and system where Wine recorded them (the
 // extended attribute user.DOSATTRIB).
