@@ -169,9 +169,9 @@ class Checker {
   void Read_Settings(const SettingsText& settings, bool byte_order_mark) {
     const std::string hidden_header = byte_order_mark ? Header_Hidden_By_Mark(settings) : std::string();
     if (byte_order_mark) {
-      const std::string hides =
-          hidden_header.empty() ? std::string("line 1 reads differently than it shows")
-                                : "the section header " + Escaped(hidden_header) + " on line 1 is no header to it, so the entries under it are not read";
+      const std::string hides = hidden_header.empty() ? std::string("line 1 reads differently than it shows")
+                                                      : "the section header " + Escaped(hidden_header) +
+                                                            " on line 1 is no header to it, so the entries under it are not read";
       Fail_At(1, std::string(kSettingsFileName) + " is saved as " + Encoding_Name(TextEncoding::Utf8WithMark) +
                      ": the server reads the mark as part of line 1, and " + hides + "; " + kSaveAsAnsi);
     }
@@ -198,7 +198,8 @@ class Checker {
       if (byte_order_mark && line.line == 1) continue;  // the mark's own finding
       Warn_At(line.line, Quoted(line.text) + " is not a key=value entry and is ignored" + Entry_Hint(line.text));
     }
-    if (!general_seen_ && !Same_Name_Ignoring_Case(hidden_header, std::string("[") + kSection + "]")) Warn(std::string(kSettingsFileName) + " has no section [General]: every count is 0");
+    const bool general_hidden = Same_Name_Ignoring_Case(hidden_header, std::string("[") + kSection + "]");
+    if (!general_seen_ && !general_hidden) Warn(std::string(kSettingsFileName) + " has no section [General]: every count is 0");
   }
 
   // "Complex 3" or "Complex: 3" was most likely meant as "Complex=3".
