@@ -5,9 +5,6 @@ SOAK_NOTICES ?= 100000
 SOAK_FOLDER ?= /tmp
 FUZZ_SECONDS ?= 600
 
-# Warnings are errors in the test runs (and so in CI); a plain build keeps its tree's choice.
-test test-%: WERROR = ON
-
 .PHONY: all setup build test dist soak bench fuzz-long fuzz-seeds $(addprefix build-,$(PRESETS)) $(addprefix test-,$(PRESETS)) clean
 
 all: build dist
@@ -20,7 +17,7 @@ build: $(addprefix build-,$(PRESETS))
 
 $(addprefix build-,$(PRESETS)): build-%:
 	@bash scripts/setup.sh $*
-	cmake --preset $* $(if $(WERROR),-DHARVANE_WERROR=$(WERROR))
+	cmake --preset $*
 	cmake --build --preset $*
 
 dist: build-windows

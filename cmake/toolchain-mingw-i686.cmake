@@ -11,7 +11,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# The windows preset's tests run the programs under Wine, in a prefix of the build tree's own.
+# The windows preset's tests run the programs under Wine, in the source tree's one prefix,
+# build/wine-prefix (make bench uses it too).
 # Unlike the i386 preset, which probes whether the machine runs its programs itself, this
 # one always goes through the runner, even where binfmt_misc would start a .exe directly: the
 # tests need what the runner sets up — the private prefix, the host's image range kept free,

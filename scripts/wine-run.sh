@@ -3,9 +3,10 @@
 # (CMAKE_CROSSCOMPILING_EMULATOR):
 #   wine-run.sh PREFIX PROGRAM [ARGUMENTS...]   run PROGRAM in the prefix, with its exit status
 #   wine-run.sh PREFIX --stop                   shut the prefix's wineserver down
-# The prefix is private to the build tree and made once. One wineserver serves a whole test
-# run: the first program starts it, it outlives each program by half a minute, and `make`
-# stops it after the run. Nothing here ever skips: when Wine is missing or cannot start,
+# The prefix is made once; the Makefile and the windows preset give every build tree of a
+# source tree the same one, build/wine-prefix. One wineserver serves a whole test run: the
+# first program starts it, it outlives each program by half a minute, and `make` stops it
+# after the run. Nothing here ever skips: when Wine is missing or cannot start,
 # the run fails and says why.
 set -euo pipefail
 
@@ -27,7 +28,8 @@ runner=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 
 export WINEPREFIX=$prefix
 export WINEARCH=win32
-export WINEDEBUG=-all
+# Wine's own messages stay out of the tests' output, unless the caller asks for some.
+export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer prompts: nothing we run needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine's own early allocations otherwise land in 0x400000-0x900000, where the test host lays

@@ -69,19 +69,24 @@ void HostRecords::Set_Log_Switches(bool write_all_headers, bool echo_to_console)
   host_settings[host_settings::kEchoToConsoleOffset] = echo_to_console ? 1 : 0;
 }
 
-void HostRecords::Set_Log_File_Stem(const std::string& stem) {
+void HostRecords::Set_Log_File_Stem(const std::string& stem, std::uint32_t heap_capacity) {
   unsigned char* field = host_settings + host_settings::kLogFileStemOffset;
   Put_Empty_String(field);
-  Put_Word(field, host_string::kLengthOffset, static_cast<std::uint32_t>(stem.size()));
-  if (stem.size() <= host_string::kInPlaceCapacity) {
+  // Whatever the host left behind the characters: a reader must stop at the length.
+  std::memset(field + host_string::kCharsOffset, 0x77, host_string::kCharsSize);
+  const std::uint32_t length = static_cast<std::uint32_t>(stem.size());
+  Put_Word(field, host_string::kLengthOffset, length);
+  if (length <= host_string::kInPlaceCapacity && heap_capacity == 0) {
     std::memcpy(field + host_string::kCharsOffset, stem.c_str(), stem.size() + 1);
   } else {
     // The host's own heap block; the plug-in only reads it.
+    const std::uint32_t capacity = heap_capacity > length ? heap_capacity : length;
     std::free(stem_block_);
-    stem_block_ = static_cast<char*>(std::malloc(stem.size() + 1));
+    stem_block_ = static_cast<char*>(std::malloc(capacity + 1));
+    std::memset(stem_block_, 0x66, capacity + 1);
     std::memcpy(stem_block_, stem.c_str(), stem.size() + 1);
     std::memcpy(field + host_string::kCharsOffset, &stem_block_, sizeof stem_block_);
-    Put_Word(field, host_string::kCapacityOffset, static_cast<std::uint32_t>(stem.size()));
+    Put_Word(field, host_string::kCapacityOffset, capacity);
   }
 }
 

@@ -27,7 +27,9 @@ struct HostRecords {
   HostRecords& operator=(const HostRecords&) = delete;
 
   void Set_Log_Switches(bool write_all_headers, bool echo_to_console);
-  void Set_Log_File_Stem(const std::string& stem);  // may be longer than 15: held on the heap
+  // Up to 15 characters are held in place, longer stems in a heap block of their own; a
+  // `heap_capacity` (at least the length) puts even a short stem in a block of that capacity.
+  void Set_Log_File_Stem(const std::string& stem, std::uint32_t heap_capacity = 0);
   void Set_Command_Table_Header(std::uint32_t size, std::uint32_t version);
   std::uint32_t Command_Cell(std::size_t offset) const;
   std::string Plugin_Info_String(std::size_t offset) const;

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "../common/scenario_support.h"
 #include "expected_game_log.h"
 #include "fresh_process.h"
 #include "gamelog/game_log_writer.h"
-#include "host_settings_record.h"
+#include "loaded_plugin.h"
 #include "server_folder.h"
+#include "unit_test_support.h"
 
 namespace {
 
@@ -80,8 +80,10 @@ TEST(GameLogWriter, TheHostsSwitchesAndTheHeaderDecideWhatIsWrittenAndEchoed) {
                  (gate.echo_to_console ? "on" : "off") + ", header \"" + gate.header + "\"");
     In_Fresh_Process([&] {
       ServerFolder folder;
-      HostSettingsRecord host_settings(gate.write_all_headers, gate.echo_to_console, "gamelog");
-      Keep_Host_Settings(host_settings.Address());
+      substitute_host::HostRecords host;
+      host.Set_Log_Switches(gate.write_all_headers, gate.echo_to_console);
+      host.Set_Log_File_Stem("gamelog");
+      Keep_Host_Settings(host.host_settings);
       const std::string date = Log_Date(Local_Now());
       const char message[] = "Map rotation 100% ready %s %d";  // printf directives stay text
 
@@ -104,8 +106,10 @@ TEST(GameLogWriter, TheHostsSwitchesAndTheHeaderDecideWhatIsWrittenAndEchoed) {
 TEST(GameLogWriter, TheLineCarriesTheLocalTimeZeroPadded) {
   In_Fresh_Process([] {
     ServerFolder folder;
-    HostSettingsRecord host_settings(true, false, "gamelog");
-    Keep_Host_Settings(host_settings.Address());
+    substitute_host::HostRecords host;
+    host.Set_Log_Switches(true, false);
+    host.Set_Log_File_Stem("gamelog");
+    Keep_Host_Settings(host.host_settings);
     const std::string date = Log_Date(Local_Now());
 
     Write_Line("New settings detected and loaded from Harvane.ini!", "_GENERAL");
@@ -131,8 +135,10 @@ TEST(GameLogWriter, TheLineCarriesTheLocalTimeZeroPadded) {
 TEST(GameLogWriter, AnExistingLogOfTheDayIsAppendedTo) {
   In_Fresh_Process([] {
     ServerFolder folder;
-    HostSettingsRecord host_settings(false, false, "gamelog");
-    Keep_Host_Settings(host_settings.Address());
+    substitute_host::HostRecords host;
+    host.Set_Log_Switches(false, false);
+    host.Set_Log_File_Stem("gamelog");
+    Keep_Host_Settings(host.host_settings);
     const std::string date = Log_Date(Local_Now());
     folder.Write("gamelog_" + date + ".txt", "[08:00:00] _GAMELOG an earlier line\n");
 
@@ -166,9 +172,10 @@ TEST(GameLogWriter, TheFileIsNamedFromTheHostsStemAndTheDate) {
     SCOPED_TRACE(stem_case.name);
     In_Fresh_Process([&] {
       ServerFolder folder;
-      HostSettingsRecord host_settings(true, false, "");
-      host_settings.Set_Stem(stem_case.stem, stem_case.heap_capacity);
-      Keep_Host_Settings(host_settings.Address());
+      substitute_host::HostRecords host;
+      host.Set_Log_Switches(true, false);
+      host.Set_Log_File_Stem(stem_case.stem, stem_case.heap_capacity);
+      Keep_Host_Settings(host.host_settings);
       const std::string date = Log_Date(Local_Now());
 
       Write_Line("stem check", "_GENERAL");
@@ -182,8 +189,10 @@ TEST(GameLogWriter, TheFileIsNamedFromTheHostsStemAndTheDate) {
 TEST(GameLogWriter, ALogThatCannotBeOpenedStillGetsItsEcho) {
   In_Fresh_Process([] {
     ServerFolder folder;
-    HostSettingsRecord host_settings(true, true, "no_such_folder/gamelog");
-    Keep_Host_Settings(host_settings.Address());
+    substitute_host::HostRecords host;
+    host.Set_Log_Switches(true, true);
+    host.Set_Log_File_Stem("no_such_folder/gamelog");
+    Keep_Host_Settings(host.host_settings);
 
     EXPECT_EQ(Write_Line("still echoed", "_GENERAL"), "still echoed\n");
     EXPECT_EQ(Write_Line("never echoed", "_GAMELOG"), "");

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "../common/scenario_support.h"
 #include "fresh_process.h"
 #include "host/host_string.h"
 #include "host_string_value.h"
+#include "unit_test_support.h"
 
 namespace {
 

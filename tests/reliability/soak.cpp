@@ -24,8 +24,8 @@
 #include "expected_catalogue.h"
 #include "expected_console.h"
 #include "file_bytes.h"
-#include "output_capture.h"
 #include "loaded_plugin.h"
+#include "output_capture.h"
 #include "server_folder.h"  // Version_Content
 #include "substitute_host.h"
 

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "../common/scenario_support.h"
 #include "expected_catalogue.h"
 #include "expected_console.h"
 #include "fresh_process.h"
 #include "rotation/level_rotation.h"
 #include "server_folder.h"
 #include "settings/version_settings.h"
+#include "unit_test_support.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "../common/scenario_support.h"
 #include "expected_catalogue.h"
 #include "expected_console.h"
 #include "fresh_process.h"
 #include "rotation/map_catalogue.h"
 #include "server_folder.h"
 #include "settings/version_settings.h"
+#include "unit_test_support.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "../common/scenario_support.h"
 #include "expected_catalogue.h"
 #include "expected_console.h"
 #include "fresh_process.h"
@@ -20,6 +19,7 @@
 #include "rotation/startup_staging.h"
 #include "server_folder.h"
 #include "settings/version_settings.h"
+#include "unit_test_support.h"
 
 namespace {
 

@@ -255,7 +255,9 @@ void Whole_Life(PluginDriver& driver, ServerFolder& folder) {
   EXPECT_GT(unloaded.allocations, attached.allocations);
 }
 
-void Refused_Table(PluginDriver& driver, ServerFolder& folder, std::uint32_t size, std::uint32_t version) {
+// The host offers a table of another size or version: the plug-in refuses it and touches nothing.
+template <std::uint32_t size, std::uint32_t version>
+void Refused_Table(PluginDriver& driver, ServerFolder& folder) {
   Lay_Out_Server(folder);
   folder.Write("data/TEMPHarvane.ini", "stale\n");
   Load(driver);
@@ -275,11 +277,8 @@ void Refused_Table(PluginDriver& driver, ServerFolder& folder, std::uint32_t siz
   EXPECT_EQ(driver.Host_Blocks().live_blocks, loaded.live_blocks);
 }
 
-void Refused_Wrong_Version(PluginDriver& driver, ServerFolder& folder) { Refused_Table(driver, folder, 816, 173); }
-void Refused_Larger_Size(PluginDriver& driver, ServerFolder& folder) { Refused_Table(driver, folder, 817, 174); }
-void Refused_Smaller_Size(PluginDriver& driver, ServerFolder& folder) { Refused_Table(driver, folder, 815, 174); }
-
-// Binds with the setup's extension library and expects one box per missing name, in order.
+// Binds with an extension library that lacks `missing` and expects one box per missing name,
+// in the order of the names.
 void Expect_Missing_Exports(PluginDriver& driver, ServerFolder& folder, const std::vector<std::string>& missing) {
   Lay_Out_Server(folder);
   Load(driver);
@@ -303,15 +302,16 @@ void Expect_Missing_Exports(PluginDriver& driver, ServerFolder& folder, const st
   driver.Unload();
 }
 
-void Missing_Display_Text_Player(PluginDriver& driver, ServerFolder& folder) {
-  Expect_Missing_Exports(driver, folder, {"New_Display_Text_Player"});
+// The names a row's extension library lacks: its setup (Missing) and its check read the same list.
+const std::vector<std::string> kLacksDisplayTextPlayer = {"New_Display_Text_Player"};
+const std::vector<std::string> kLacksFadeOpacity = {"New_Set_Screen_Fade_Opacity"};
+const std::vector<std::string> kLacksSeveral = {"New_Enable_Stealth", "New_Display_Text_Player", "GetExplosionObj"};
+
+template <const std::vector<std::string>& missing>
+void Missing_Exports(PluginDriver& driver, ServerFolder& folder) {
+  Expect_Missing_Exports(driver, folder, missing);
 }
-void Missing_Fade_Opacity(PluginDriver& driver, ServerFolder& folder) {
-  Expect_Missing_Exports(driver, folder, {"New_Set_Screen_Fade_Opacity"});
-}
-void Missing_Several(PluginDriver& driver, ServerFolder& folder) {
-  Expect_Missing_Exports(driver, folder, {"New_Enable_Stealth", "New_Display_Text_Player", "GetExplosionObj"});
-}
+
 void Missing_Every_Export(PluginDriver& driver, ServerFolder& folder) {
   std::vector<std::string> every_name;
   for (const auto& row : substitute_host::kExtensionExportFacts) every_name.push_back(row.name);
@@ -416,9 +416,9 @@ HostSetup Build(std::vector<std::int32_t> signatures) {
   return setup;
 }
 
-HostSetup Missing(std::vector<std::string> names) {
+HostSetup Missing(const std::vector<std::string>& names) {
   HostSetup setup;
-  setup.missing_exports = std::move(names);
+  setup.missing_exports = names;
   return setup;
 }
 
@@ -447,12 +447,12 @@ const DriverScenario kLifecycleScenarios[] = {
     {"whole life, build 0", Build({0}), Whole_Life},
     {"whole life, build 1", Build({1}), Whole_Life},
     {"whole life, SSE flag set", [] { HostSetup s = Build({0}); s.sse_flag = 1; return s; }(), Whole_Life},
-    {"refused: version 173", HostSetup{}, Refused_Wrong_Version},
-    {"refused: size 817", HostSetup{}, Refused_Larger_Size},
-    {"refused: size 815", HostSetup{}, Refused_Smaller_Size},
-    {"missing New_Display_Text_Player", Missing({"New_Display_Text_Player"}), Missing_Display_Text_Player},
-    {"missing New_Set_Screen_Fade_Opacity", Missing({"New_Set_Screen_Fade_Opacity"}), Missing_Fade_Opacity},
-    {"missing several", Missing({"New_Enable_Stealth", "New_Display_Text_Player", "GetExplosionObj"}), Missing_Several},
+    {"refused: version 173", HostSetup{}, Refused_Table<816, 173>},
+    {"refused: size 817", HostSetup{}, Refused_Table<817, 174>},
+    {"refused: size 815", HostSetup{}, Refused_Table<815, 174>},
+    {"missing New_Display_Text_Player", Missing(kLacksDisplayTextPlayer), Missing_Exports<kLacksDisplayTextPlayer>},
+    {"missing New_Set_Screen_Fade_Opacity", Missing(kLacksFadeOpacity), Missing_Exports<kLacksFadeOpacity>},
+    {"missing several", Missing(kLacksSeveral), Missing_Exports<kLacksSeveral>},
     {"missing every export", Exporting_None(), Missing_Every_Export},
     {"second accepted table", HostSetup{}, Second_Accepted_Table},
     {"build 4", Build({4}), Build_Without_Game_Services},

@@ -1,5 +1,6 @@
 // The host's whole conversation with the plug-in, told once and run by every driver: the
-// twin in a fresh process, and the shipped DLL in an x86 emulator.
+// in-process driver (the twin on Linux, the shipped DLL under Wine), each life in a fresh
+// process, and the emulated-DLL driver (the shipped DLL in an x86 emulator).
 #pragma once
 
 #include <cstddef>

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "../common/scenario_support.h"
 #include "fresh_process.h"
 #include "rotation/level_rotation.h"
 #include "rotation/startup_staging.h"
 #include "server_folder.h"
 #include "settings/version_settings.h"
+#include "unit_test_support.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
-#include "../common/scenario_support.h"
-#include "../gamelog/host_settings_record.h"
 #include "expected_console.h"
 #include "expected_game_log.h"
 #include "fresh_process.h"
 #include "gamelog/game_log_writer.h"
+#include "loaded_plugin.h"
 #include "server_folder.h"
 #include "settings/version_settings.h"
+#include "unit_test_support.h"
 
 namespace {
 
@@ -66,8 +66,10 @@ TEST(VersionSettings, LoadReportsPositiveCountsAndGivesTheNoticeOnce) {
     In_Fresh_Process([&] {
       Attach_To_Host();
       ServerFolder folder;
-      HostSettingsRecord host_settings(true, true, "gamelog");
-      Keep_Host_Settings(host_settings.Address());
+      substitute_host::HostRecords host;
+      host.Set_Log_Switches(true, true);
+      host.Set_Log_File_Stem("gamelog");
+      Keep_Host_Settings(host.host_settings);
       folder.Write_Settings(load.general);
 
       const std::string console = Console_Of(Create_And_Load_Current_Settings);
@@ -102,8 +104,10 @@ TEST(VersionSettings, TheHostsSwitchesDecideWhereTheNoticeGoes) {
     In_Fresh_Process([&] {
       Attach_To_Host();
       ServerFolder folder;
-      HostSettingsRecord host_settings(switches.write_all_headers, switches.echo, "gamelog");
-      Keep_Host_Settings(host_settings.Address());
+      substitute_host::HostRecords host;
+      host.Set_Log_Switches(switches.write_all_headers, switches.echo);
+      host.Set_Log_File_Stem("gamelog");
+      Keep_Host_Settings(host.host_settings);
       folder.Write_Settings({{"Mesa", "2"}});
 
       const std::string console = Console_Of(Create_And_Load_Current_Settings);
@@ -119,8 +123,10 @@ TEST(VersionSettings, ANewObjectStartsFromZeroAndGivesTheNoticeAgain) {
   In_Fresh_Process([] {
     Attach_To_Host();
     ServerFolder folder;
-    HostSettingsRecord host_settings(true, true, "gamelog");
-    Keep_Host_Settings(host_settings.Address());
+    substitute_host::HostRecords host;
+    host.Set_Log_Switches(true, true);
+    host.Set_Log_File_Stem("gamelog");
+    Keep_Host_Settings(host.host_settings);
     folder.Write_Settings({{"Field", "2"}});
     EXPECT_EQ(Console_Of(Create_And_Load_Current_Settings), kNoticeLine + Count_Line("C&C_Field.mix", 2));
     EXPECT_EQ(Console_Of(Create_And_Load_Current_Settings), kNoticeLine + Count_Line("C&C_Field.mix", 2));
@@ -133,8 +139,10 @@ TEST(VersionSettings, EachLoadOfTheSameObjectCanGiveTheNoticeOnceForWhatChanged)
   In_Fresh_Process([] {
     Attach_To_Host();
     ServerFolder folder;
-    HostSettingsRecord host_settings(true, true, "gamelog");
-    Keep_Host_Settings(host_settings.Address());
+    substitute_host::HostRecords host;
+    host.Set_Log_Switches(true, true);
+    host.Set_Log_File_Stem("gamelog");
+    Keep_Host_Settings(host.host_settings);
     folder.Write_Settings({{"Field", "2"}});
     EXPECT_EQ(Console_Of(Create_And_Load_Current_Settings), kNoticeLine + Count_Line("C&C_Field.mix", 2));
     VersionSettings* settings = Current_Settings();

@@ -10,22 +10,18 @@
 
 #include "extension_library_facts.h"
 #include "fresh_process.h"
-#include "host_record_facts.h"
 #include "host/command_table_binding.h"
 #include "host/host_allocator.h"
 #include "host/host_binding.h"
+#include "host_record_facts.h"
 #include "host_string_value.h"
 #include "output_capture.h"
 #include "shell/plugin_exports.h"
 #include "shell/script_registry.h"
 #include "substitute_host.h"
+#include "unit_test_support.h"
 
 namespace {
-
-void Attach_To_Host() {
-  substitute_host::Map_Host_Image(substitute_host::Layout{{0}, 0});
-  DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
-}
 
 class FixtureFactory final : public ScriptFactory {
  public:

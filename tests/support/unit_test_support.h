@@ -1,4 +1,4 @@
-// Small helpers shared by the unit tests that drive the plug-in's logic against the
+// Small helpers shared by the unit tests that link the plug-in's logic and drive it against the
 // substitute host: attach to a chosen build, capture the console, list a folder (the
 // expected console texts are in expected_console.h).
 #pragma once

@@ -1,5 +1,7 @@
-// The twin's stand-ins for the Win32 file calls answer as Windows does, by the same rules the
-// emulator's Windows side is held to.
+// The Win32 file calls the plug-in makes, held to Windows' rules (the same the emulator's
+// Windows side is held to): built on Linux, they are the twin's Win32 stand-ins
+// (win32_stand_ins_test); built for Windows, the system's own calls, under Wine in the test
+// run (system_file_calls_test).
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,7 +11,7 @@
 
 namespace {
 
-class TwinFileCalls : public WindowsFileCalls {
+class PluginFileCalls : public WindowsFileCalls {
  public:
   std::uint32_t Get_File_Attributes(const std::string& path) override { return GetFileAttributesA(path.c_str()); }
   bool Set_File_Attributes(const std::string& path, std::uint32_t attributes) override {
@@ -26,14 +28,17 @@ class TwinFileCalls : public WindowsFileCalls {
   int Errno() override { return errno; }
 };
 
-TEST(Win32StandIns, ReadOnlyAndHiddenFilesAsWindowsTreatsThem) {
+TEST(Win32FileCalls, ReadOnlyAndHiddenFilesAsWindowsTreatsThem) {
   ServerFolder folder;
-  TwinFileCalls windows;
+  PluginFileCalls windows;
   Expect_Windows_File_Rules(windows, folder);
 }
 
-// The plug-in's own copies lose read-only and hidden, and keep every other attribute.
-TEST(Win32StandIns, ClearingReadOnlyAndHiddenKeepsTheRest) {
+#ifndef _WIN32
+// The plug-in's own copies lose read-only and hidden, and keep every other attribute. Only
+// of the stand-ins: Wine keeps a file's system mark when read-only and hidden are set in
+// one call after it (it answered 0x25 for 0x23), so under Wine this would test Wine.
+TEST(Win32FileCalls, ClearingReadOnlyAndHiddenKeepsTheRest) {
   ServerFolder folder;
   folder.Write("data/copy.txt", "x");
   const struct {
@@ -59,5 +64,6 @@ TEST(Win32StandIns, ClearingReadOnlyAndHiddenKeepsTheRest) {
   EXPECT_EQ(GetFileAttributesA("data"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY) << "a folder is left alone";
   SetFileAttributesA("data", FILE_ATTRIBUTE_DIRECTORY);
 }
+#endif
 
 }  // namespace
