@@ -46,11 +46,12 @@ test-windows: build-windows
 # Release builds without sanitizers, each benchmark with its ratio tables; the vector math
 # also as the 32-bit x86 code the DLL is, run directly.
 bench: setup
-	cmake --preset bench && cmake --build --preset bench
+	cmake --preset bench && cmake --build --preset bench && cmake --build --preset bench --target check_benchmark
 	cmake --preset bench-i386 && cmake --build --preset bench-i386
 	cmake --preset windows && cmake --build --preset windows --target wine_notice_benchmark
 	build/bench/notice_benchmark
 	build/bench/vector_math_benchmark
+	build/bench/check_benchmark --folder build/bench/check-benchmark-server
 	build/bench-i386/vector_math_benchmark
 	scripts/wine-run.sh build/wine-prefix build/windows/wine_notice_benchmark.exe \
 	  Z:$(CURDIR)/build/windows/Harvane.dll Z:$(CURDIR)/build/windows/extension-libraries/bhs-all.dll

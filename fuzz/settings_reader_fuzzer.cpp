@@ -1,5 +1,6 @@
 // The checker's settings reader on any file content: binary bytes, huge lines, no line end at
-// the end, a byte order mark, CR LF and lone CR, duplicate sections and keys. Its answer is
+// the end, a byte order mark (read as bytes of the first line, as the server reads it), CR LF
+// and lone CR, duplicate sections and keys. Its answer is
 // held against an account of the same file written here line by line: each line is blank or
 // a comment, a header, an entry or unreadable, exactly once, with its number; names and values
 // come out as written, blanks around them removed. The integer and name helpers are held to
@@ -42,7 +43,6 @@ std::vector<std::string_view> Lines(std::string_view text) {
 }
 
 SettingsText Account_Of(std::string_view text) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   SettingsText account;
   harvane_check::SettingsSection current;
   bool current_is_header = false;
@@ -155,11 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SettingsText read = harvane_check::Read_Settings_Text(text);
   Compare(read, Account_Of(text));
   Check_Helpers(read);
-  // Its own entries, read back as a file of one line, read the same (unless the key begins
-  // with the byte order mark, which at the start of a file is dropped).
+  // What the checker shows of any text is printable ASCII only.
+  for (const char c : harvane_check::Escaped(text.substr(0, 4096))) {
+    FUZZ_CHECK(c >= 0x20 && c < 0x7F, "byte 0x%02X shown raw", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  }
+  // Its own entries, read back as a file of one line, read the same.
   for (const auto& section : read.sections) {
     for (const auto& entry : section.entries) {
-      if (entry.key.compare(0, 3, "\xEF\xBB\xBF") == 0) continue;
       const SettingsText again = harvane_check::Read_Settings_Text(entry.key + "=" + entry.value);
       FUZZ_CHECK(again.sections.size() == 1 && again.sections[0].entries.size() == 1 &&
                      again.sections[0].entries[0].key == entry.key && again.sections[0].entries[0].value == entry.value,

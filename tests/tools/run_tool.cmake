@@ -15,8 +15,9 @@
 # the files in COPY copied within it, and those in READONLY lose every write permission (read-
 # only as Wine sees it; git cannot keep that in a fixture). The tool runs in WORK (or
 # WORK/RUN_IN), so it can be given the server folder as SERVER. Standard output is compared byte for byte with
-# EXPECT_STDOUT, whose first line, with EXPECT_FOLDER_AS_WRITTEN, names the server folder as
-# the last argument writes it; the files named by
+# EXPECT_STDOUT, where {server} stands for the server folder as the system resolves it, and
+# whose first line, with EXPECT_FOLDER_AS_WRITTEN, names it as resolved and as the last argument
+# writes it; the files named by
 # EXPECT_FILES (globs relative to WORK/SERVER) must exist and match their regex; those of
 # EXPECT_ABSENT must not.
 #
@@ -153,8 +154,14 @@ if(EXPECT_STDOUT)
     list(GET arguments -1 folder)
     string(FIND "${expected}" "\n" end)
     string(SUBSTRING "${expected}" ${end} -1 rest)
-    set(expected "Harvane check of ${folder}${rest}")
+    set(expected "Harvane check of {server} (given as ${folder})${rest}")
   endif()
+  # {server}: the server folder as the system resolves it (under Wine, / is drive Z:).
+  file(REAL_PATH "${WORK}/${SERVER}" resolved)
+  if(PLATFORM STREQUAL "windows")
+    string(REPLACE "/" "\\" resolved "Z:${resolved}")
+  endif()
+  string(REPLACE "{server}" "${resolved}" expected "${expected}")
 endif()
 
 if(NOT status STREQUAL EXPECT_STATUS)

@@ -55,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "; settings\n\n# more\n[General]\n  ; Complex=9\nWalls=2\n", "[General@4] Walls=2@6"},
         ReaderCase{"CR LF line ends", "[General]\r\nComplex=3\r\nWalls=2\r\n", "[General@1] Complex=3@2 Walls=2@3"},
         ReaderCase{"CR line ends", "[General]\rComplex=3\rWalls=2", "[General@1] Complex=3@2 Walls=2@3"},
-        ReaderCase{"a byte order mark is skipped", "\xEF\xBB\xBF[General]\nComplex=3\n", "[General@1] Complex=3@2"},
+        // Read as the server's byte reader is taken to read it: the mark hides the header.
+        ReaderCase{"a byte order mark is part of the first line", "\xEF\xBB\xBF[General]\nComplex=3\n",
+                   "[@0] Complex=3@2 | \xEF\xBB\xBF[General]@1"},
         ReaderCase{"no line end after the last line", "[General]\nComplex=3", "[General@1] Complex=3@2"},
         ReaderCase{"entries before any header form a section of their own",
                    "Complex=3\n[General]\nWalls=2\n", "[@0] Complex=3@1 [General@2] Walls=2@3"},
@@ -124,6 +126,38 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"3 ; three", std::nullopt}, IntegerCase{" 3", std::nullopt},
                       IntegerCase{"0x10", std::nullopt}, IntegerCase{"1e3", std::nullopt},
                       IntegerCase{"3.0", std::nullopt}, IntegerCase{"--3", std::nullopt}));
+
+struct EncodingCase {
+  const char* what;
+  std::string bytes;
+  harvane_check::TextEncoding encoding;
+};
+
+// "[G" as each editor saves it; only the first bytes are looked at.
+TEST(DetectEncoding, TellsHowAWindowsEditorSavedTheFile) {
+  using harvane_check::TextEncoding;
+  const EncodingCase cases[] = {
+      {"ANSI", "[General]\r\nComplex=3\r\n", TextEncoding::Bytes},
+      {"empty", "", TextEncoding::Bytes},
+      {"one byte", "[", TextEncoding::Bytes},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF[General]", TextEncoding::Utf8WithMark},
+      {"UTF-8 without a mark, accented", "[General]\n; caf\xC3\xA9\n", TextEncoding::Bytes},
+      {"UTF-16 LE with its mark", std::string("\xFF\xFE[\0G\0", 6), TextEncoding::Utf16LittleEndian},
+      {"UTF-16 LE without a mark", std::string("[\0G\0e\0", 6), TextEncoding::Utf16LittleEndian},
+      {"UTF-16 BE with its mark", std::string("\xFE\xFF\0[\0G", 6), TextEncoding::Utf16BigEndian},
+      {"UTF-16 BE without a mark", std::string("\0[\0G\0e", 6), TextEncoding::Utf16BigEndian},
+      {"ANSI with one NUL", std::string("[G\0neral]", 10), TextEncoding::Bytes},
+      {"only NULs", std::string(8, '\0'), TextEncoding::Bytes},
+  };
+  for (const EncodingCase& example : cases) {
+    EXPECT_EQ(harvane_check::Detect_Encoding(example.bytes), example.encoding) << example.what;
+  }
+}
+
+TEST(Escaped, ShowsEveryByteOutsidePrintableAsciiAsItsCode) {
+  EXPECT_EQ(harvane_check::Escaped("Complex=3 ~"), "Complex=3 ~");
+  EXPECT_EQ(harvane_check::Escaped(std::string("\xFF\xFE[\0\x7F\t\x1B", 7)), "\\xFF\\xFE[\\x00\\x7F\\x09\\x1B");
+}
 
 TEST(SameNameIgnoringCase, ComparesAsciiLettersWithoutCase) {
   EXPECT_TRUE(harvane_check::Same_Name_Ignoring_Case("General", "general"));

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "check/remedy.h"
 #include "check/server_check.h"
+#include "cmd_safety.h"
 #include "check/settings_reader.h"
 #include "rotation/map_catalogue.h"
 #include "server_folder.h"
@@ -70,5 +72,70 @@ TEST(SettingsTemplate, AsItIsConfiguresNoMapAndHasNoOtherFinding) {
   EXPECT_EQ(report.findings[0].text, "no map has a count above 0: the plug-in will copy nothing");
   EXPECT_EQ(report.Exit_Status(), 1);
 }
+
+namespace guide {
+
+std::string Guide_Text() {
+  std::ifstream in(HARVANE_GUIDE, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines an administrator types: indented, starting with a command.
+std::vector<std::string> Command_Lines(const std::string& text) {
+  const std::regex command(R"(^ +((harvane-check\.exe|certutil|attrib|Get-FileHash|if errorlevel|net helpmsg) .*)$)");
+  std::vector<std::string> commands;
+  std::istringstream lines(text);
+  std::string line;
+  std::smatch match;
+  while (std::getline(lines, line)) {
+    if (std::regex_match(line, match, command)) commands.push_back(match[1]);
+  }
+  return commands;
+}
+
+TEST(Guide, EveryCommandWorksPastedIntoCmd) {
+  const std::vector<std::string> commands = Command_Lines(Guide_Text());
+  ASSERT_GE(commands.size(), 5u) << HARVANE_GUIDE;
+  for (const std::string& command : commands) EXPECT_EQ(harvane_check::Unquoted_Cmd_Hazard(command), "") << command;
+}
+
+// The guide shows the command for Complex and says to put the map's own level file name
+// between the quotes: for every map, that gives the checker's command, safe to paste.
+TEST(Guide, ClearMarksCommandIsTheCheckersForEveryMap) {
+  std::string shown;
+  for (const std::string& command : Command_Lines(Guide_Text())) {
+    if (command.rfind("attrib ", 0) == 0) shown = command;
+  }
+  ASSERT_FALSE(shown.empty());
+  for (const MapEntry& map : MapCatalogue) {
+    std::string for_map = shown;
+    const std::size_t at = for_map.find("C&C_Complex.ldd");
+    ASSERT_NE(at, std::string::npos) << shown;
+    for_map.replace(at, std::string("C&C_Complex.ldd").size(), map.level_file_name);
+    EXPECT_EQ(for_map, harvane_check::Clear_Marks_Command(std::string("data\\") + map.level_file_name)) << map.key;
+    EXPECT_EQ(harvane_check::Unquoted_Cmd_Hazard(for_map), "") << for_map;
+  }
+}
+
+// The guide and the template say of a value that is no whole number what the checker says.
+TEST(Guide, ValueThatIsNoWholeNumberIsTheServersToDecideAsTheCheckerSays) {
+  ServerFolder folder;
+  folder.Write("Harvane.ini", "[General]\nMesa=3x\n");
+  const harvane_check::ServerReport report = harvane_check::Check_Server_Folder(folder.Path());
+  ASSERT_FALSE(report.findings.empty());
+  const std::string words = "for its INI service to decide";
+  ASSERT_NE(report.findings.front().text.find(words), std::string::npos) << report.findings.front().text;
+  std::string guide = Guide_Text(), settings_template = Template_Text();
+  for (std::string* text : {&guide, &settings_template}) {
+    // Line breaks and comment marks fall anywhere in a paragraph: compare the words alone.
+    *text = std::regex_replace(*text, std::regex(R"([\s;]+)"), " ");
+    EXPECT_NE(text->find(words), std::string::npos);
+    EXPECT_NE(text->find("not defined"), std::string::npos);
+  }
+}
+
+}  // namespace guide
 
 }  // namespace

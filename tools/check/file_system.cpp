@@ -5,12 +5,16 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #endif
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/win32.h"
@@ -19,10 +23,32 @@ namespace harvane_check {
 
 PathKind Kind_Of(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return PathKind::Missing;
+  if (::stat(path.c_str(), &status) != 0) {
+#ifndef _WIN32
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) return PathKind::BrokenLink;
+#endif
+    return PathKind::Missing;
+  }
   if (S_ISREG(status.st_mode)) return PathKind::File;
   if (S_ISDIR(status.st_mode)) return PathKind::Folder;
   return PathKind::Other;
+}
+
+std::string Kind_Words(PathKind kind) {
+  switch (kind) {
+    case PathKind::Missing: return "missing";
+    case PathKind::File: return "a file";
+    case PathKind::Folder: return "a folder";
+    case PathKind::BrokenLink: return "a link to a file that is not there";
+    case PathKind::Other: return "neither a file nor a folder";
+  }
+  return {};
+}
+
+std::optional<std::uint64_t> File_Size(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
 std::vector<std::string> Folder_Names(const std::string& folder) {
@@ -41,15 +67,26 @@ std::vector<std::string> Folder_Names(const std::string& folder) {
 std::string Marks_Against_Replacement(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
-  const bool read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0, hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-  if (read_only && hidden) return "read-only and hidden";
-  return read_only ? "read-only" : (hidden ? "hidden" : "");
+  static const std::pair<DWORD, const char*> kMarks[] = {
+      {FILE_ATTRIBUTE_READONLY, "read-only"}, {FILE_ATTRIBUTE_HIDDEN, "hidden"}, {FILE_ATTRIBUTE_SYSTEM, "marked system"}};
+  std::vector<const char*> found;
+  for (const auto& [bit, word] : kMarks) {
+    if ((attributes & bit) != 0) found.push_back(word);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (i > 0) text += i + 1 == found.size() ? " and " : ", ";
+    text += found[i];
+  }
+  return text;
 }
 
 namespace {
 
-// A copy caught half-way reads alike twice only if it stalls for this long; the times of
-// last write alone would not show it, since file systems keep them coarsely.
+// One piece of a file read at a time.
+constexpr std::size_t kBufferSize = 1 << 16;
+// A copy caught half-way changes the file's stamp while it goes on; this pause gives it the
+// time to show.
 constexpr unsigned kSteadyPauseMs = 50;
 
 // What tells one state of a file from the next: its size and time of last write, and on
@@ -64,11 +101,39 @@ struct FileStamp {
   }
 };
 
-}  // namespace
-
 #ifdef _WIN32
 
-namespace {
+// A running server may copy over the file meanwhile: share reading, writing and deletion.
+class ReadHandle {
+ public:
+  explicit ReadHandle(const std::string& path)
+      : file_(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)),
+        error_(file_ == INVALID_HANDLE_VALUE ? ::GetLastError() : 0) {}
+  ~ReadHandle() {
+    if (Is_Open()) ::CloseHandle(file_);
+  }
+  ReadHandle(const ReadHandle&) = delete;
+  ReadHandle& operator=(const ReadHandle&) = delete;
+  bool Is_Open() const { return file_ != INVALID_HANDLE_VALUE; }
+  // Bytes read into `buffer`; 0 at the end; nothing on a failed read.
+  std::optional<std::size_t> Read(char* buffer, std::size_t size) {
+    DWORD got = 0;
+    if (!::ReadFile(file_, buffer, static_cast<DWORD>(size), &got, nullptr)) return std::nullopt;
+    return got;
+  }
+  std::string Why_Not_Open() const {
+    switch (error_) {
+      case ERROR_ACCESS_DENIED: return "access is denied";
+      case ERROR_SHARING_VIOLATION: return "another program holds it open and shares it with no reader";
+      default: return "Windows error " + std::to_string(error_);
+    }
+  }
+
+ private:
+  HANDLE file_;
+  DWORD error_;
+};
 
 FileStamp Stamp_Of(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -79,26 +144,32 @@ FileStamp Stamp_Of(const std::string& path) {
 
 void Pause_Briefly() { ::Sleep(kSteadyPauseMs); }
 
-}  // namespace
-
-// A running server may copy over the file meanwhile: share reading, writing and deletion.
-std::optional<std::string> Read_File(const std::string& path) {
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string content;
-  char buffer[65536];
-  DWORD got = 0;
-  BOOL read = FALSE;
-  while ((read = ::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0) content.append(buffer, got);
-  ::CloseHandle(file);
-  if (!read) return std::nullopt;
-  return content;
-}
-
 #else
 
-namespace {
+// Nothing on Linux locks an open file: a plain read hinders nobody.
+class ReadHandle {
+ public:
+  explicit ReadHandle(const std::string& path)
+      : file_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), error_(file_ < 0 ? errno : 0) {}
+  ~ReadHandle() {
+    if (Is_Open()) ::close(file_);
+  }
+  ReadHandle(const ReadHandle&) = delete;
+  ReadHandle& operator=(const ReadHandle&) = delete;
+  bool Is_Open() const { return file_ >= 0; }
+  std::optional<std::size_t> Read(char* buffer, std::size_t size) {
+    for (;;) {
+      const ssize_t got = ::read(file_, buffer, size);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return std::nullopt;  // EISDIR for a folder, EIO, ...
+    }
+  }
+  std::string Why_Not_Open() const { return error_ == EACCES ? "access is denied" : std::strerror(error_); }
+
+ private:
+  int file_;
+  int error_;
+};
 
 FileStamp Stamp_Of(const std::string& path) {
   struct stat status {};
@@ -110,36 +181,108 @@ FileStamp Stamp_Of(const std::string& path) {
 
 void Pause_Briefly() { ::usleep(kSteadyPauseMs * 1000); }
 
-}  // namespace
-
-// Nothing on Linux locks an open file: a plain read hinders nobody.
-std::optional<std::string> Read_File(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string content;
-  char buffer[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return content;
-}
-
 #endif
 
-FileRead Read_Steady(const std::string& path) { return Read_Steady(path, Pause_Briefly); }
+// Fills `buffer` as far as the file goes: a short count only at the end of the file.
+std::optional<std::size_t> Read_Full(ReadHandle& file, char* buffer, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    const std::optional<std::size_t> got = file.Read(buffer + filled, size - filled);
+    if (!got) return std::nullopt;
+    if (*got == 0) break;
+    filled += *got;
+  }
+  return filled;
+}
 
-FileRead Read_Steady(const std::string& path, const std::function<void()>& between_reads) {
+// Candidates still holding the same bytes as the file read, each with its open handle.
+struct OpenCandidate {
+  std::size_t index;
+  std::unique_ptr<ReadHandle> file;
+};
+
+}  // namespace
+
+std::string Why_Unreadable(const std::string& path) {
+  const PathKind kind = Kind_Of(path);
+  if (kind != PathKind::File) return "it is " + Kind_Words(kind);
+  ReadHandle file(path);
+  if (!file.Is_Open()) return file.Why_Not_Open();
+  char byte = 0;
+  return file.Read(&byte, 1) ? std::string() : "reading it fails";
+}
+
+std::optional<std::string> Read_File(const std::string& path, std::size_t most_bytes) {
+  ReadHandle file(path);
+  if (!file.Is_Open()) return std::nullopt;
+  std::string content;
+  std::unique_ptr<char[]> buffer(new char[kBufferSize]);
+  for (;;) {
+    const std::optional<std::size_t> got = file.Read(buffer.get(), kBufferSize);
+    if (!got) return std::nullopt;
+    if (*got == 0) return content;
+    if (content.size() + *got > most_bytes) return std::nullopt;
+    content.append(buffer.get(), *got);
+  }
+}
+
+bool Same_Content(const std::string& path, const std::string& other) {
+  const std::optional<std::uint64_t> size = File_Size(path);
+  if (!size || size != File_Size(other)) return false;
+  ReadHandle first(path), second(other);
+  if (!first.Is_Open() || !second.Is_Open()) return false;
+  std::unique_ptr<char[]> one(new char[kBufferSize]), two(new char[kBufferSize]);
+  for (;;) {
+    const std::optional<std::size_t> got = Read_Full(first, one.get(), kBufferSize);
+    if (!got || Read_Full(second, two.get(), kBufferSize) != got) return false;
+    if (*got == 0) return true;
+    if (std::memcmp(one.get(), two.get(), *got) != 0) return false;
+  }
+}
+
+FileMatch Match_Steady(const std::string& path, const std::vector<std::string>& candidates) {
+  return Match_Steady(path, candidates, Pause_Briefly);
+}
+
+FileMatch Match_Steady(const std::string& path, const std::vector<std::string>& candidates,
+                       const std::function<void()>& after_read) {
   const FileStamp before = Stamp_Of(path);
   if (!before.found) return {ReadOutcome::Missing, {}};
-  std::optional<std::string> first = Read_File(path);
-  between_reads();
-  std::optional<std::string> second = Read_File(path);
+  ReadHandle file(path);
+  std::vector<OpenCandidate> alike;
+  for (std::size_t index = 0; index < candidates.size(); ++index) {
+    if (File_Size(candidates[index]) != before.size) continue;
+    auto candidate = std::make_unique<ReadHandle>(candidates[index]);
+    if (candidate->Is_Open()) alike.push_back({index, std::move(candidate)});
+  }
+  // The file is read to its end even when no candidate is left: a read that fails tells
+  // an unreadable file, and the whole read is what the stamps must hold steady across.
+  std::unique_ptr<char[]> buffer(new char[kBufferSize]), theirs(new char[kBufferSize]);
+  bool readable = file.Is_Open();
+  std::uint64_t total = 0;
+  while (readable) {
+    const std::optional<std::size_t> got = Read_Full(file, buffer.get(), kBufferSize);
+    if (!got) {
+      readable = false;
+      break;
+    }
+    total += *got;
+    alike.erase(std::remove_if(alike.begin(), alike.end(),
+                               [&](OpenCandidate& candidate) {
+                                 return Read_Full(*candidate.file, theirs.get(), kBufferSize) != got ||
+                                        std::memcmp(buffer.get(), theirs.get(), *got) != 0;
+                               }),
+                alike.end());
+    if (*got < kBufferSize) break;
+  }
+  after_read();
   const FileStamp after = Stamp_Of(path);
-  if (!first || !second) return {after == before ? ReadOutcome::Unreadable : ReadOutcome::Changing, {}};
-  if (*first != *second || !(after == before) || first->size() != before.size) return {ReadOutcome::Changing, {}};
-  return {ReadOutcome::Read, std::move(*first)};
+  if (!(after == before)) return {ReadOutcome::Changing, {}};
+  if (!readable) return {ReadOutcome::Unreadable, {}};
+  if (total != before.size) return {ReadOutcome::Changing, {}};
+  FileMatch match{ReadOutcome::Read, {}};
+  for (const OpenCandidate& candidate : alike) match.matches.push_back(candidate.index);
+  return match;
 }
 
 std::string Platform_Path(std::string path) {
@@ -152,6 +295,25 @@ std::string Joined(const std::string& folder, const std::string& relative) {
   const char last = folder.back();
   if (last == '/' || last == kSeparator) return folder + relative;
   return folder + kSeparator + relative;
+}
+
+std::string Absolute_Path(const std::string& folder) {
+#ifdef _WIN32
+  char resolved[MAX_PATH * 4];
+  const DWORD length = ::GetFullPathNameA(folder.c_str(), sizeof resolved, resolved, nullptr);
+  if (length == 0 || length >= sizeof resolved) return folder;
+  std::string text(resolved, length);
+  // "C:\Server\." and "C:\Server\" both name C:\Server; a root keeps its separator.
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, "\\.") == 0) text.resize(text.size() - 2);
+  if (text.size() > 3 && text.back() == '\\') text.pop_back();
+  return text;
+#else
+  char* resolved = ::realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) return folder;
+  std::string text = resolved;
+  ::free(resolved);
+  return text;
+#endif
 }
 
 }  // namespace harvane_check

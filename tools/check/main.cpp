@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kMostPlays = 1000;
+// The project's one version, handed down by the build (the version resource carries the same).
+constexpr char kRelease[] = HARVANE_RELEASE;
 
 const char kUsage[] =
     "Usage: harvane-check [--status] [--plan N] [SERVER_DIR]\n"
@@ -26,7 +28,10 @@ const char kUsage[] =
     "             the one its next play loads (reads only; a running server is not hindered)\n"
     "  --plan N   also list, per configured map, the versions its next N plays load (1 to 1000),\n"
     "             from a server start, or with --status from the version data holds now\n"
-    "  --help     show this text\n"
+    "  --version  show the release\n"
+    "  --help, -h, /?  show this text\n"
+    "SERVER_DIR is the server's own folder: the one that holds Harvane.ini, data and the version\n"
+    "folders. Run it there, or give that folder.\n"
     "Exit status: 0 all well, 1 warnings only, 2 errors.\n";
 
 int Usage_Error(const std::string& message) {
@@ -43,8 +48,12 @@ int main(int argc, char** argv) {
   bool status_wanted = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
+    if (argument == "--help" || argument == "-h" || argument == "/?") {
       std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument == "--version") {
+      std::printf("harvane-check %s\n", kRelease);
       return 0;
     }
     if (argument == "--status") {
@@ -73,12 +82,15 @@ int main(int argc, char** argv) {
   }
   if (!folder_given) folder = ".";
   const std::string access = harvane_check::Folder_For_Access(folder);
-  if (harvane_check::Kind_Of(access) != harvane_check::PathKind::Folder) {
-    std::fprintf(stderr, "harvane-check: %s is not a folder\n", folder.c_str());
+  const harvane_check::PathKind kind = harvane_check::Kind_Of(access);
+  if (kind != harvane_check::PathKind::Folder) {
+    const char* what = kind == harvane_check::PathKind::Missing ? "does not exist" : "is not a folder";
+    std::fprintf(stderr, "harvane-check: %s %s; give the server's folder (the one that holds Harvane.ini and data)\n",
+                 harvane_check::Escaped(folder).c_str(), what);
     return 2;
   }
   harvane_check::ServerReport report = harvane_check::Check_Server_Folder(access);
-  report.folder = folder;  // as the administrator wrote it
+  if (folder_given) report.folder_written = folder;
   std::optional<harvane_check::ServerStatus> status;
   if (status_wanted) {
     status = harvane_check::Read_Server_Status(access, report);

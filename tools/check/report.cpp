@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <optional>
 
+#include "check/file_system.h"
 #include "check/plan.h"
+#include "check/settings_reader.h"
 
 namespace harvane_check {
 namespace {
@@ -37,6 +39,7 @@ const char* State_Words(VersionState state) {
     case VersionState::FolderMissing: return "no folder";
     case VersionState::FileMissing: return "no file";
     case VersionState::NotAFile: return "not a file";
+    case VersionState::Unreadable: return "unreadable";
   }
   return "";
 }
@@ -67,6 +70,11 @@ void Append_Plan(std::string& out, const ServerReport& report, int plays, const 
     if (map_row.count <= 0) continue;
     std::string line = "  " + Padded(MapCatalogue[row].display_name, 14) +
                        Padded("(" + Plural(static_cast<std::size_t>(map_row.count), "version") + ")", 16);
+    if (!map_row.data_file_blocked.empty()) {
+      out += line + " every copy fails: " + Platform_Path(Data_Destination_Path(MapCatalogue[row])) + " " +
+             map_row.data_file_blocked + ", and each play loads whatever it holds\n";
+      continue;
+    }
     const std::optional<PlanStart> start = status ? Plan_Start_Now((*status)[row]) : Server_Start(map_row);
     if (!start) {
       out += line + " not known: data holds no single version of it\n";
@@ -88,21 +96,36 @@ void Append_Plan(std::string& out, const ServerReport& report, int plays, const 
   if (nothing_copied) out += "  -: no version was copied; the play loads whatever file data held already\n";
 }
 
-}  // namespace
-
-std::string Describe_Versions(const RowReport& row) {
-  std::string text;
-  for (const VersionRange& range : row.versions) {
-    if (!text.empty()) text += ", ";
-    text += std::to_string(range.first);
-    if (range.last != range.first) text += "-" + std::to_string(range.last);
-    text += std::string(" ") + State_Words(range.state);
+const char* Severity_Label(Severity severity) {
+  switch (severity) {
+    case Severity::Note: return "note     ";
+    case Severity::Warning: return "warning  ";
+    case Severity::Error: return "error    ";
   }
-  return text;
+  return "";
 }
 
-std::string Format_Report(const ServerReport& report, int plays, const ServerStatus* status) {
-  std::string out = "Harvane check of " + report.folder + "\n\n";
+// The folder as the system resolved it, so that a run in the wrong folder shows at once, and
+// as the administrator wrote it, when that reads otherwise.
+std::string Title(const ServerReport& report) {
+  std::string title = "Harvane check of " + report.folder;
+  if (report.folder_written.empty()) return title + " (the current folder)";
+  if (report.folder_written != report.folder) title += " (given as " + report.folder_written + ")";
+  return title;
+}
+
+// Names from the folder and the settings file may hold any byte: each line is shown escaped.
+std::string Escaped_Lines(const std::string& text) {
+  std::string shown;
+  std::size_t from = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; from = end + 1, end = text.find('\n', from)) {
+    shown += Escaped(std::string_view(text).substr(from, end - from)) + "\n";
+  }
+  return shown + Escaped(std::string_view(text).substr(from));
+}
+
+std::string Format_Report_Text(const ServerReport& report, int plays, const ServerStatus* status) {
+  std::string out = Title(report) + "\n\n";
   out += "  Harvane.ini  ";
   out += report.settings_found ? "found, " + Plural(report.general_entries, "entry", "entries") + " in [General]" : "MISSING";
   out += "\n  data         ";
@@ -130,7 +153,7 @@ std::string Format_Report(const ServerReport& report, int plays, const ServerSta
   } else {
     out += "Findings:\n";
     for (const Finding& finding : report.findings) {
-      out += std::string("  ") + (finding.severity == Severity::Error ? "error    " : "warning  ") + finding.text + "\n";
+      out += std::string("  ") + Severity_Label(finding.severity) + finding.text + "\n";
     }
   }
 
@@ -143,12 +166,29 @@ std::string Format_Report(const ServerReport& report, int plays, const ServerSta
   const int configured = report.Configured_Maps();
   out += "\nSummary: " + Plural(static_cast<std::size_t>(configured), "map") + " configured, " + std::to_string(present) +
          " of " + std::to_string(expected) + " version files present, ";
-  if (report.findings.empty()) {
+  if (report.Errors() + report.Warnings() == 0) {
     out += "no problems.\n";
   } else {
     out += Plural(report.Errors(), "error") + ", " + Plural(report.Warnings(), "warning") + ".\n";
   }
   return out;
+}
+
+}  // namespace
+
+std::string Describe_Versions(const RowReport& row) {
+  std::string text;
+  for (const VersionRange& range : row.versions) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(range.first);
+    if (range.last != range.first) text += "-" + std::to_string(range.last);
+    text += std::string(" ") + State_Words(range.state);
+  }
+  return text;
+}
+
+std::string Format_Report(const ServerReport& report, int plays, const ServerStatus* status) {
+  return Escaped_Lines(Format_Report_Text(report, plays, status));
 }
 
 }  // namespace harvane_check

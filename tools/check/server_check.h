@@ -14,7 +14,9 @@
 
 namespace harvane_check {
 
-enum class Severity { Warning, Error };
+// A note tells what the plug-in will do with something that is correct as written; it does
+// not change the exit status.
+enum class Severity { Note, Warning, Error };
 
 struct Finding {
   Severity severity;
@@ -32,6 +34,7 @@ enum class VersionState {
   FolderMissing,  // the copy would fail with Windows error 3
   FileMissing,    // the folder is there, the file is not: error 2
   NotAFile,       // something else has the file's name: error 5
+  Unreadable,     // a file that cannot be opened for reading: error 5
 };
 
 // Versions first..last, all in the same state.
@@ -49,13 +52,17 @@ struct RowReport {
   int line = 0;               // line of the entry, when written
   // Covers 1..count in order when count > 0; neighbouring ranges differ in state.
   std::vector<VersionRange> versions;
+  // Why no copy can replace the map's level file in data ("is read-only", "is a folder"),
+  // or "" when copies can: then every copy into data fails and data keeps what it holds.
+  std::string data_file_blocked;
 
   bool Version_Present(std::int32_t version) const;
   std::int32_t Versions_In(VersionState state) const;
 };
 
 struct ServerReport {
-  std::string folder;  // as given
+  std::string folder;          // as the system resolves it: absolute
+  std::string folder_written;  // as the administrator wrote it; "" when none was given
   bool settings_found = false;
   std::size_t general_entries = 0;  // entries in section General
   bool data_found = false;
@@ -63,7 +70,7 @@ struct ServerReport {
   std::vector<Finding> findings;  // settings and folders first, then the maps in catalogue order
 
   std::size_t Errors() const;
-  std::size_t Warnings() const;
+  std::size_t Warnings() const;  // notes are neither
   int Configured_Maps() const;  // rows with a count above 0
   // 0: all well; 1: warnings only; 2: errors.
   int Exit_Status() const;
@@ -74,6 +81,8 @@ struct ServerReport {
 std::string Source_Path(const MapEntry& map, std::int32_t version);
 
 // `folder` must exist; paths in the findings are relative to it, in this platform's form.
+// Every count from INT32_MIN to INT32_MAX gives a finished report: no loop visits versions
+// one by one beyond those whose folders are there.
 ServerReport Check_Server_Folder(const std::string& folder);
 
 }  // namespace harvane_check

@@ -1,5 +1,7 @@
 #include "check/server_status.h"
 
+#include <functional>
+
 #include "check/file_system.h"
 
 namespace harvane_check {
@@ -7,30 +9,34 @@ namespace {
 
 std::string Data_Path(const MapEntry& map) { return Platform_Path(Data_Destination_Path(map)); }
 
-std::vector<std::int32_t> Versions_Holding(const std::string& folder, const MapEntry& map, const RowReport& row,
-                                           const std::string& content) {
-  std::vector<std::int32_t> versions;
+// Beyond this many present versions, data's file is not compared with them: that many files
+// held open at once would be more than a server folder ever needs.
+constexpr std::int64_t kMostVersionsMatched = 256;
+
+MapStatus Status_Of(const std::string& folder, const MapEntry& map, const RowReport& row,
+                    const std::function<void()>* after_read) {
+  std::vector<std::int32_t> present;
   for (const VersionRange& range : row.versions) {
     if (range.state != VersionState::Present) continue;
-    for (std::int32_t version = range.first; version <= range.last; ++version) {
-      const std::optional<std::string> version_content = Read_File(Joined(folder, Source_Path(map, version)));
-      if (version_content == content) versions.push_back(version);
+    for (std::int64_t version = range.first; version <= range.last && std::int64_t(present.size()) < kMostVersionsMatched;
+         ++version) {
+      present.push_back(static_cast<std::int32_t>(version));
     }
   }
-  return versions;
-}
-
-MapStatus Status_Of(const std::string& folder, const MapEntry& map, const RowReport& row) {
-  FileRead data = Read_Steady(Joined(folder, Data_Path(map)));
+  std::vector<std::string> paths;
+  for (const std::int32_t version : present) paths.push_back(Joined(folder, Source_Path(map, version)));
+  const std::string data_path = Joined(folder, Data_Path(map));
+  const FileMatch data = after_read ? Match_Steady(data_path, paths, *after_read) : Match_Steady(data_path, paths);
   switch (data.outcome) {
-    case ReadOutcome::Missing: return {DataHolds::NoFile, {}};
-    case ReadOutcome::Unreadable: return {DataHolds::Unreadable, {}};
-    case ReadOutcome::Changing: return {DataHolds::BeingReplaced, {}};
+    case ReadOutcome::Missing: return {DataHolds::NoFile, {}, {}};
+    case ReadOutcome::Unreadable: return {DataHolds::Unreadable, {}, Why_Unreadable(data_path)};
+    case ReadOutcome::Changing: return {DataHolds::BeingReplaced, {}, {}};
     case ReadOutcome::Read: break;
   }
-  std::vector<std::int32_t> versions = Versions_Holding(folder, map, row, data.content);
-  if (versions.empty()) return {DataHolds::NoneOfThem, {}};
-  return {DataHolds::Versions, std::move(versions)};
+  if (data.matches.empty()) return {DataHolds::NoneOfThem, {}, {}};
+  MapStatus status{DataHolds::Versions, {}, {}};
+  for (const std::size_t index : data.matches) status.versions.push_back(present[index]);
+  return status;
 }
 
 std::string Number_List(const std::vector<std::int32_t>& numbers) {
@@ -62,7 +68,7 @@ std::string Status_Text(const MapStatus& status, const MapEntry& map) {
     case DataHolds::BeingReplaced:
       return Data_Path(map) + " is being replaced (it changed while it was read): run again in a moment";
     case DataHolds::Unreadable:
-      return Data_Path(map) + " cannot be read";
+      return Data_Path(map) + " cannot be read (" + status.cause + ")";
   }
   return {};
 }
@@ -71,9 +77,14 @@ ServerStatus Read_Server_Status(const std::string& folder, const ServerReport& r
   ServerStatus status;
   if (!report.data_found) return status;
   for (std::size_t row = 0; row < kMapCount; ++row) {
-    if (report.rows[row].count > 0) status[row] = Status_Of(folder, MapCatalogue[row], report.rows[row]);
+    if (report.rows[row].count > 0) status[row] = Status_Of(folder, MapCatalogue[row], report.rows[row], nullptr);
   }
   return status;
+}
+
+MapStatus Read_Map_Status(const std::string& folder, const ServerReport& report, std::size_t row,
+                          const std::function<void()>& after_read) {
+  return Status_Of(folder, MapCatalogue[row], report.rows[row], &after_read);
 }
 
 std::vector<Finding> Status_Findings(const ServerStatus& status, const ServerReport& report) {
@@ -85,8 +96,14 @@ std::vector<Finding> Status_Findings(const ServerStatus& status, const ServerRep
     const std::string key = std::string(map.key) + ": ";
     switch (status[row].holds) {
       case DataHolds::NoneOfThem: findings.push_back({Severity::Warning, key + Data_Path(map) + " is none of its versions"}); break;
-      case DataHolds::NoFile: findings.push_back({Severity::Warning, key + "data has no " + map.level_file_name}); break;
-      case DataHolds::Unreadable: findings.push_back({Severity::Warning, key + Data_Path(map) + " cannot be read"}); break;
+      case DataHolds::Unreadable:
+        // A folder or a marked file there is an error of the check already.
+        if (report.rows[row].data_file_blocked.empty()) {
+          findings.push_back({Severity::Warning, key + Data_Path(map) + " cannot be read (" + status[row].cause + ")"});
+        }
+        break;
+      // Before the server's first start data has none: the status line says so, once.
+      case DataHolds::NoFile:
       case DataHolds::Versions:
       case DataHolds::BeingReplaced: break;
     }

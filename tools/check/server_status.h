@@ -1,11 +1,12 @@
 // What a running server loads next. After start-up and after every rotation, data holds the
 // very level file that the next play of each configured map loads; comparing it with the
 // map's version files tells which version that is. Files are only read, each opened so that
-// the server may replace it meanwhile and closed at once (Read_File, Read_Steady).
+// the server may replace it meanwhile and closed at once (Match_Steady).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ enum class DataHolds {
 struct MapStatus {
   DataHolds holds = DataHolds::NoFile;
   std::vector<std::int32_t> versions;  // with Versions, ascending
+  std::string cause;                   // with Unreadable: why, in words
 };
 
 // One per catalogue row; only rows with a count above 0 are read.
@@ -34,7 +36,12 @@ using ServerStatus = std::array<MapStatus, kMapCount>;
 // `report` is Check_Server_Folder(folder)'s; without a data folder nothing is read.
 ServerStatus Read_Server_Status(const std::string& folder, const ServerReport& report);
 
-// Warnings: a level file in data that is none of the versions, none at all, or unreadable.
+// One map's status, with `after_read` run right after data's file is read: the tests make a
+// server's copy happen there.
+MapStatus Read_Map_Status(const std::string& folder, const ServerReport& report, std::size_t row,
+                          const std::function<void()>& after_read);
+
+// Warnings: a level file in data that is none of the versions, or that cannot be read.
 std::vector<Finding> Status_Findings(const ServerStatus& status, const ServerReport& report);
 
 // What the next play of the map loads, in words: "data holds version 2 (Complex2\C&C_Complex.ldd): ...".

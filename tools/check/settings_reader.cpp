@@ -1,5 +1,6 @@
 #include "check/settings_reader.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace harvane_check {
@@ -31,9 +32,6 @@ std::string_view Take_Line(std::string_view& rest) {
 }  // namespace
 
 SettingsText Read_Settings_Text(std::string_view text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
-
   SettingsText settings;
   SettingsSection current;  // the part before any header
   bool current_is_header = false;
@@ -65,6 +63,50 @@ SettingsText Read_Settings_Text(std::string_view text) {
   }
   close_current();
   return settings;
+}
+
+TextEncoding Detect_Encoding(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return TextEncoding::Utf8WithMark;
+  if (text.substr(0, 2) == "\xFF\xFE") return TextEncoding::Utf16LittleEndian;
+  if (text.substr(0, 2) == "\xFE\xFF") return TextEncoding::Utf16BigEndian;
+  // Without a mark: ASCII text in UTF-16 has a zero in every other byte. Its first bytes tell.
+  constexpr std::size_t kBytesLookedAt = 64;
+  const std::size_t looked_at = std::min(text.size(), kBytesLookedAt) & ~std::size_t{1};
+  if (looked_at < 2) return TextEncoding::Bytes;
+  bool even_zero = true, odd_zero = true;
+  for (std::size_t i = 0; i < looked_at; i += 2) {
+    even_zero = even_zero && text[i] == '\0';
+    odd_zero = odd_zero && text[i + 1] == '\0';
+  }
+  if (odd_zero && !even_zero) return TextEncoding::Utf16LittleEndian;
+  if (even_zero && !odd_zero) return TextEncoding::Utf16BigEndian;
+  return TextEncoding::Bytes;
+}
+
+const char* Encoding_Name(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Bytes: return "ANSI";
+    case TextEncoding::Utf8WithMark: return "UTF-8 with a byte-order mark";
+    case TextEncoding::Utf16LittleEndian: return "Unicode (UTF-16 little-endian)";
+    case TextEncoding::Utf16BigEndian: return "Unicode (UTF-16 big-endian)";
+  }
+  return "";
+}
+
+std::string Escaped(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0xF];
+    }
+  }
+  return shown;
 }
 
 std::optional<std::int32_t> Parse_Plain_Integer(std::string_view text) {

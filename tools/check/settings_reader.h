@@ -38,9 +38,24 @@ struct SettingsText {
   std::vector<UnreadableLine> unreadable_lines;
 };
 
-// Lines end with LF, CR LF or CR; a UTF-8 byte order mark at the start is skipped. An entry
-// is split at its first '='. Names are kept as written: matching them is the caller's choice.
+// Lines end with LF, CR LF or CR. Bytes are read as the server's INI service is taken to read
+// them: a UTF-8 byte-order mark is not known, and stays part of the first line. An entry is
+// split at its first '='. Names are kept as written: matching them is the caller's choice.
 SettingsText Read_Settings_Text(std::string_view text);
+
+// How a settings file was saved, as far as its first bytes tell.
+enum class TextEncoding {
+  Bytes,            // ANSI / plain text: what the server reads
+  Utf8WithMark,     // "UTF-8" of Windows editors: the mark EF BB BF first
+  Utf16LittleEndian,  // "Unicode" of Windows editors, with or without the mark FF FE
+  Utf16BigEndian,   // with or without the mark FE FF
+};
+TextEncoding Detect_Encoding(std::string_view text);
+const char* Encoding_Name(TextEncoding encoding);
+
+// `text` with every byte outside printable ASCII written as \xHH, so that what a file holds
+// reaches the console as characters, never as raw bytes.
+std::string Escaped(std::string_view text);
 
 // A plain integer: an optional sign and decimal digits only, within signed 32 bits.
 std::optional<std::int32_t> Parse_Plain_Integer(std::string_view text);
