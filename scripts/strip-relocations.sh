@@ -9,7 +9,8 @@ set -euo pipefail
 file=${1:?usage: strip-relocations.sh FILE}
 objcopy=${OBJCOPY:-i686-w64-mingw32-objcopy}
 
-"$objcopy" --remove-section=.reloc "$file"
+# objcopy stamps the header with the time unless told a date: 0, as the linker leaves it.
+SOURCE_DATE_EPOCH=0 "$objcopy" --remove-section=.reloc "$file"
 # The COFF header follows the 4-byte "PE\0\0" at the offset the DOS header keeps at 0x3C;
 # its characteristics word is 18 bytes into it, and IMAGE_FILE_RELOCS_STRIPPED is bit 0.
 pe_offset=$(od -An -tu4 -j60 -N4 "$file" | tr -d ' ')
