@@ -89,13 +89,15 @@ void InProcessScenarios::Run(std::size_t row) const {
 }
 
 std::string InProcessScenarios::Live(const std::string& folder_path, const std::vector<std::string>& arguments) const {
-  const DriverScenario* const end = table_ + count_;
-  const DriverScenario* scenario = end;
-  if (arguments.size() == 2) {
-    scenario = std::find_if(table_, end, [&](const DriverScenario& row) { return arguments[0] == row.name; });
+  if (arguments.size() != 2) {
+    ADD_FAILURE() << "\"" << name_ << "\" takes a scenario's name and a life's index";
+    return {};
   }
+  const DriverScenario* const end = table_ + count_;
+  const DriverScenario* const scenario =
+      std::find_if(table_, end, [&](const DriverScenario& row) { return arguments[0] == row.name; });
   if (scenario == end) {
-    ADD_FAILURE() << "the arguments of \"" << name_ << "\" are a scenario of its table and a life's index";
+    ADD_FAILURE() << "no scenario \"" << arguments[0] << "\" in \"" << name_ << "\"";
     return {};
   }
   const std::vector<DriverScenario::Life> lives = scenario->Lives();
