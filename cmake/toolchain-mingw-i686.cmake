@@ -19,7 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # overrides given up (the read-only scenarios and cases count on Wine refusing to overwrite a
 # read-only file) — and would fail without it, not skip. This is the one place that says what
 # needs the runner: the host's image range does not, since every program that lays it out
-# holds it through its own image (substitute_host/CMakeLists.txt), and a child a test starts
-# is a plain CreateProcessA that inherits the prefix and the rights given up.
+# holds it through its own image (substitute_host/CMakeLists.txt; the runner clears any
+# WINEPRELOADRESERVE, so every test shows it), and a fresh process a test starts is a plain
+# CreateProcessA of the test program (tests/support/fresh_process.h) that inherits the
+# prefix and the rights given up.
 get_filename_component(HARVANE_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${HARVANE_SOURCE_ROOT}/scripts/wine-run.sh ${HARVANE_SOURCE_ROOT}/build/wine-prefix)

@@ -7,7 +7,8 @@
 # source tree the same one, build/wine-prefix. One wineserver serves a whole test run: the
 # first program starts it, it outlives each program by half a minute, and `make` stops it
 # after the run. Nothing here ever skips: when Wine is missing or cannot start,
-# the run fails and says why.
+# the run fails and says why. What the tests need this runner for is said in one place,
+# cmake/toolchain-mingw-i686.cmake.
 set -euo pipefail
 
 # Windows refuses to overwrite or delete a read-only file, and so does Wine for an ordinary
@@ -24,7 +25,6 @@ shift
 # Wine takes an absolute prefix only.
 mkdir -p "$(dirname "$prefix")"
 prefix=$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")
-runner=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 
 export WINEPREFIX=$prefix
 export WINEARCH=win32
@@ -32,11 +32,11 @@ export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer prompts: nothing we run needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine's own early allocations otherwise land in 0x400000-0x900000, where the test host lays
-# out the host executable's image.
-export WINEPRELOADRESERVE=00400000-00900000
 # No display: a message box returns at once instead of waiting for a click.
 unset DISPLAY WAYLAND_DISPLAY
+# Nothing reserves the host's image range for the programs (each holds it through its own
+# image), not even a caller's setting: every test run here shows that they need nothing.
+unset WINEPRELOADRESERVE
 
 for tool in wine wineserver wineboot; do
   if ! command -v "$tool" >/dev/null; then
@@ -76,8 +76,6 @@ case "${1:-}" in
     # for them. wineboot starts the services; both are no-ops when already running.
     wineserver -p 30 </dev/null >/dev/null 2>&1 || true
     wineboot </dev/null >/dev/null 2>&1 || true
-    # A test starts its fresh processes through this runner too (tests/support).
-    export HARVANE_WINE_RUNNER=$runner
     exec wine "$@"
     ;;
 esac

@@ -35,8 +35,7 @@ void Run_Emulated(const DriverScenario& scenario) {
   const auto start = std::chrono::steady_clock::now();
   std::uint64_t instructions = 0;
   ServerFolder folder;
-  for (auto life : {scenario.run, scenario.next_life}) {
-    if (life == nullptr) continue;
+  for (auto life : scenario.Lives()) {
     EmulatedDllDriver driver(scenario.setup);
     try {
       life(driver, folder);

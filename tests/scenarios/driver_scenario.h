@@ -7,17 +7,26 @@
 #include <cctype>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "plugin_driver.h"
 #include "server_folder.h"
 
 struct DriverScenario {
+  using Life = void (*)(PluginDriver& driver, ServerFolder& folder);
+
   const char* name;
   HostSetup setup;
-  void (*run)(PluginDriver& driver, ServerFolder& folder);
+  Life run;
   // A second life of the server, when the scenario needs one: a new driver (a new process,
   // a new emulator) in the server folder that the first life left.
-  void (*next_life)(PluginDriver& driver, ServerFolder& folder) = nullptr;
+  Life next_life = nullptr;
+
+  // Its lives in order, each with a driver of its own, all in one server folder.
+  std::vector<Life> Lives() const {
+    if (next_life == nullptr) return {run};
+    return {run, next_life};
+  }
 };
 
 // Names the tests of a suite parameterised by the row of a scenario table: the scenario's

@@ -1,5 +1,8 @@
 #include "in_process_driver.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -7,13 +10,10 @@
 #include <utility>
 
 #include "expected_game_log.h"
-#include "fresh_process.h"
 #include "host_platform.h"
 #include "substitute_host.h"
 
 #if defined(_WIN32)
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <sstream>
 
@@ -72,23 +72,44 @@ class StreamDiversion {
 
 }  // namespace
 
-void Run_In_Process_In_Fresh_Process(const DriverScenario& scenario) {
-  // The first life's process makes the folder and hands its path on: on Windows a fresh
-  // process runs the whole test again, and only what earlier lives returned reaches it.
-  const std::string path = In_Fresh_Process_Returning([&] {
-    ServerFolder folder;
-    InProcessDriver driver(scenario.setup);
-    scenario.run(driver, folder);
-    if (scenario.next_life != nullptr) folder.Keep();
-    return folder.Path();
-  });
-  if (scenario.next_life == nullptr) return;
-  ASSERT_FALSE(path.empty()) << "the first life handed on no server folder";
-  In_Fresh_Process([&] {
-    ServerFolder folder(path);
-    InProcessDriver driver(scenario.setup);
-    scenario.next_life(driver, folder);
-  });
+InProcessScenarios::InProcessScenarios(const char* name, const DriverScenario* table, std::size_t count)
+    : name_(name),
+      table_(table),
+      count_(count),
+      entry_(name, [this](const std::string& folder, const std::vector<std::string>& arguments) {
+        return Live(folder, arguments);
+      }) {}
+
+void InProcessScenarios::Run(std::size_t row) const {
+  const DriverScenario& scenario = table_[row];
+  const ServerFolder folder;
+  for (std::size_t life = 0; life < scenario.Lives().size(); ++life) {
+    In_Fresh_Process(name_, folder.Path(), {scenario.name, std::to_string(life)});
+  }
+}
+
+std::string InProcessScenarios::Live(const std::string& folder_path, const std::vector<std::string>& arguments) const {
+  if (arguments.size() != 2) {
+    ADD_FAILURE() << "\"" << name_ << "\" takes a scenario's name and a life's index";
+    return {};
+  }
+  const DriverScenario* const end = table_ + count_;
+  const DriverScenario* const scenario =
+      std::find_if(table_, end, [&](const DriverScenario& row) { return arguments[0] == row.name; });
+  if (scenario == end) {
+    ADD_FAILURE() << "no scenario \"" << arguments[0] << "\" in \"" << name_ << "\"";
+    return {};
+  }
+  const std::vector<DriverScenario::Life> lives = scenario->Lives();
+  const std::size_t life = std::stoul(arguments[1]);
+  if (life >= lives.size()) {
+    ADD_FAILURE() << "scenario \"" << scenario->name << "\" has " << lives.size() << " lives";
+    return {};
+  }
+  ServerFolder folder(folder_path);
+  InProcessDriver driver(scenario->setup);
+  lives[life](driver, folder);
+  return {};
 }
 
 std::string Extension_Library_Path(const HostSetup& setup) {

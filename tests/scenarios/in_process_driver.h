@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "driver_scenario.h"
+#include "fresh_process.h"
 #include "host_platform.h"
 #include "plugin_driver.h"
 #include "loaded_plugin.h"
@@ -61,6 +62,24 @@ class InProcessDriver : public PluginDriver {
 // The stand-in extension library for a setup's missing exports.
 std::string Extension_Library_Path(const HostSetup& setup);
 
-// Runs `scenario` against the loaded plug-in, each life of the server in a fresh process, in a
-// server folder of its own that the lives share.
-void Run_In_Process_In_Fresh_Process(const DriverScenario& scenario);
+// A scenario table run by the in-process driver. The table is a child entry of the test
+// program, named `name`: its arguments are a scenario's name and a life's index, and a child
+// runs that one life against the plug-in loaded into it. Keep one as a namespace-scope constant.
+class InProcessScenarios {
+ public:
+  InProcessScenarios(const char* name, const DriverScenario* table, std::size_t count);
+  InProcessScenarios(const InProcessScenarios&) = delete;
+  InProcessScenarios& operator=(const InProcessScenarios&) = delete;
+
+  // Makes a server folder for the scenario in `row`, then runs each of its lives there, each
+  // in a fresh process.
+  void Run(std::size_t row) const;
+
+ private:
+  std::string Live(const std::string& folder, const std::vector<std::string>& arguments) const;
+
+  const char* name_;
+  const DriverScenario* table_;
+  std::size_t count_;
+  RegisteredChildEntry entry_;
+};

@@ -8,16 +8,19 @@
 
 namespace {
 
+const InProcessScenarios kLifecycle("lifecycle", kLifecycleScenarios, kLifecycleScenarioCount);
+const InProcessScenarios kReadOnly("read-only", kReadOnlyScenarios, kReadOnlyScenarioCount);
+
 class InProcessLifecycle : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(InProcessLifecycle, Runs) { Run_In_Process_In_Fresh_Process(kLifecycleScenarios[GetParam()]); }
+TEST_P(InProcessLifecycle, Runs) { kLifecycle.Run(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, InProcessLifecycle, ::testing::Range<std::size_t>(0, kLifecycleScenarioCount),
                          ScenarioTestName(kLifecycleScenarios));
 
 class InProcessReadOnly : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(InProcessReadOnly, Runs) { Run_In_Process_In_Fresh_Process(kReadOnlyScenarios[GetParam()]); }
+TEST_P(InProcessReadOnly, Runs) { kReadOnly.Run(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, InProcessReadOnly, ::testing::Range<std::size_t>(0, kReadOnlyScenarioCount),
                          ScenarioTestName(kReadOnlyScenarios));

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "fresh_process.h"
 
@@ -44,9 +45,8 @@ std::string Read_All(int fd) {
   return bytes;
 }
 
-}  // namespace
-
-std::string In_Fresh_Process_Returning(const std::function<std::string()>& scenario) {
+// Runs `scenario` in a fork; hands back what it returned there.
+std::string In_Fork(const std::function<std::string()>& scenario) {
   int channel[2];
   if (::pipe(channel) != 0) {
     ADD_FAILURE() << "no pipe for the child's result";
@@ -62,7 +62,13 @@ std::string In_Fresh_Process_Returning(const std::function<std::string()>& scena
   const int first_part = Parts_So_Far();
   if (child == 0) {
     ::close(channel[0]);
-    Write_All(channel[1], scenario());
+    // Caught here, an exception fails the test; let through, it would run the rest of the
+    // parent's test inside the child.
+    try {
+      Write_All(channel[1], scenario());
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << "the child threw: " << error.what();
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(Failed_Since(first_part) ? 1 : 0);
@@ -74,4 +80,24 @@ std::string In_Fresh_Process_Returning(const std::function<std::string()>& scena
   EXPECT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status);
   return result;
+}
+
+}  // namespace
+
+std::string In_Fresh_Process(const std::string& entry, const std::string& folder,
+                             const std::vector<std::string>& arguments) {
+  // The command line that runs this child alone (the result to /dev/null) names the life.
+  std::string command = kChildFlag;
+  for (const std::string& argument : Child_Command_Line(entry, folder, "/dev/null", arguments)) {
+    command += " '" + argument + "'";
+  }
+  SCOPED_TRACE(command);
+  return In_Fork([&] { return Call_Child_Entry(entry, folder, arguments); });
+}
+
+void In_Fresh_Process(const std::function<void()>& scenario) {
+  In_Fork([&] {
+    scenario();
+    return std::string();
+  });
 }

@@ -47,7 +47,7 @@ ServerFolder::ServerFolder() {
   fs::create_directory("data", error);
 }
 
-ServerFolder::ServerFolder(const std::string& kept_path) : path_(kept_path) {
+ServerFolder::ServerFolder(const std::string& made_path) : path_(made_path), made_here_(false) {
   std::error_code error;
   previous_folder_ = fs::current_path(error).string();
   fs::current_path(path_, error);
@@ -57,7 +57,7 @@ ServerFolder::ServerFolder(const std::string& kept_path) : path_(kept_path) {
 ServerFolder::~ServerFolder() {
   std::error_code error;
   if (!previous_folder_.empty()) fs::current_path(previous_folder_, error);
-  if (!kept_) Remove_Tree(path_);
+  if (made_here_) Remove_Tree(path_);
 }
 
 void ServerFolder::Write(const std::string& relative_path, const std::string& content) const {

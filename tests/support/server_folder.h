@@ -8,15 +8,13 @@
 class ServerFolder {
  public:
   ServerFolder();  // creates the folder with an empty data/, and enters it
-  // Enters a folder that an earlier life of the server kept; removes it at the end.
-  explicit ServerFolder(const std::string& kept_path);
+  // Enters a folder that another process made and will remove; leaves it in place.
+  explicit ServerFolder(const std::string& made_path);
   ~ServerFolder();
   ServerFolder(const ServerFolder&) = delete;
   ServerFolder& operator=(const ServerFolder&) = delete;
 
   const std::string& Path() const { return path_; }
-  // Leaves the folder in place at the end, for a later life of the server.
-  void Keep() { kept_ = true; }
   // Writes a file (folders on the way are created); relative to the server folder.
   void Write(const std::string& relative_path, const std::string& content) const;
   std::string Read(const std::string& relative_path) const;  // "" when absent
@@ -30,7 +28,7 @@ class ServerFolder {
  private:
   std::string path_;
   std::string previous_folder_;
-  bool kept_ = false;
+  bool made_here_ = true;  // removed at the end
 };
 
 // The content Write_Versions gives version n of a key.
