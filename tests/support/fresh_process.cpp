@@ -33,6 +33,10 @@ std::string Call_Child_Entry(const std::string& entry, const std::string& folder
   return found->second(folder, arguments);
 }
 
+void Skip_As_The_Child_Did() {
+  GTEST_SKIP() << "the child skipped its life (its reason is printed above)";
+}
+
 std::vector<std::string> Child_Command_Line(const std::string& entry, const std::string& folder,
                                             const std::string& result_file, const std::vector<std::string>& arguments) {
   std::vector<std::string> command_line{entry, folder, result_file};
@@ -54,5 +58,7 @@ int Run_As_Child(const std::vector<std::string>& command_line) {
   std::ofstream(command_line[2], std::ios::binary | std::ios::trunc) << result;
   std::fflush(stdout);
   std::fflush(stderr);
-  return ::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 1 : 0;
+  const ::testing::TestResult& outcome = ::testing::UnitTest::GetInstance()->ad_hoc_test_result();
+  if (outcome.Failed()) return 1;
+  return outcome.Skipped() ? kChildSkippedStatus : 0;
 }

@@ -37,6 +37,13 @@ std::string In_Fresh_Process(const std::string& entry, const std::string& folder
 void In_Fresh_Process(const std::function<void()>& scenario);
 #endif
 
+// A child whose entry skipped (GTEST_SKIP) exits with this status; the parent then marks the
+// current test skipped too, so a life that did not run is never counted as passed.
+inline constexpr int kChildSkippedStatus = 77;
+
+// Marks the current test skipped because its child skipped.
+void Skip_As_The_Child_Did();
+
 // ---- the child's side ----
 
 // The first argument that makes the test program a child.

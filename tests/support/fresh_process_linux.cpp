@@ -16,13 +16,16 @@ std::string Describe(int status) {
   return "child ended oddly";
 }
 
-// Failures recorded after `first_part`: the child inherits the parent's earlier ones.
-bool Failed_Since(int first_part) {
+// How the child ends, from the parts recorded after `first_part` (it inherits the parent's
+// earlier ones): 1 on a failure, kChildSkippedStatus when it skipped, else 0.
+int Child_Status_Since(int first_part) {
   const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  bool skipped = false;
   for (int part = first_part; part < result->total_part_count(); ++part) {
-    if (result->GetTestPartResult(part).failed()) return true;
+    if (result->GetTestPartResult(part).failed()) return 1;
+    skipped = skipped || result->GetTestPartResult(part).skipped();
   }
-  return false;
+  return skipped ? kChildSkippedStatus : 0;
 }
 
 int Parts_So_Far() {
@@ -71,14 +74,18 @@ std::string In_Fork(const std::function<std::string()>& scenario) {
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    ::_exit(Failed_Since(first_part) ? 1 : 0);
+    ::_exit(Child_Status_Since(first_part));
   }
   ::close(channel[1]);
   const std::string result = Read_All(channel[0]);
   ::close(channel[0]);
   int status = 0;
   EXPECT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kChildSkippedStatus) {
+    Skip_As_The_Child_Did();
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status);
+  }
   return result;
 }
 

@@ -70,6 +70,8 @@ std::string In_Fresh_Process(const std::string& entry, const std::string& folder
   DeleteFileA(result_file);
   if (!started) {
     ADD_FAILURE() << "cannot start " << command << ": error " << start_error;
+  } else if (exit_code == kChildSkippedStatus) {
+    Skip_As_The_Child_Did();
   } else if (exit_code != 0) {
     ADD_FAILURE() << Describe(exit_code) << ": " << command;
   }
