@@ -327,8 +327,7 @@ std::string Enter_Server_Folder(const HostOptions& options, const MapCounts& cou
   return error ? "cannot enter the server folder " + server + ": " + error.message() : std::string();
 }
 
-void Say_Readings_Chosen(const std::string& folder, const MapCounts& counts) {
-  const harvane_check::ServerReport checked = harvane_check::Check_Server_Folder(folder);
+void Say_Readings_Chosen(const harvane_check::ServerReport& checked, const MapCounts& counts) {
   for (std::size_t row = 0; row < kMapCount; ++row) {
     const std::string line = harvane_host::Reading_Chosen(checked.rows[row], MapCatalogue[row], counts[row]);
     if (!line.empty()) Host_Line(line);
@@ -336,10 +335,11 @@ void Say_Readings_Chosen(const std::string& folder, const MapCounts& counts) {
 }
 
 bool Say_Verdicts(const MapCounts& counts, const harvane_host::RunRecord& record,
-                  const harvane_check::ServerStatus& final_status, bool settings_found, bool general_found) {
+                  const harvane_check::ServerStatus& final_status, const harvane_check::ServerReport& before,
+                  bool settings_found, bool general_found) {
   bool all_as_configured = true;
   for (const harvane_host::Verdict& verdict :
-       harvane_host::Verdicts(counts, record, final_status, settings_found, general_found)) {
+       harvane_host::Verdicts(counts, record, final_status, before, settings_found, general_found)) {
     Host_Line("verdict: " + verdict.text);
     all_as_configured = all_as_configured && verdict.as_configured;
   }
@@ -372,7 +372,8 @@ int Rehearse(const HostOptions& options) {
   if (plays.empty()) plays = harvane_host::Default_Plays(counts);
   const ScratchFolder scratch(options.keep, error);
   if (!scratch.Made()) return Refuse("no scratch folder: " + error);
-  Say_Readings_Chosen(options.server_folder, counts);
+  const harvane_check::ServerReport before = harvane_check::Check_Server_Folder(options.server_folder);
+  Say_Readings_Chosen(before, counts);
   error = Enter_Server_Folder(options, counts, scratch);
   if (!error.empty()) return Refuse(error);
 
@@ -393,7 +394,7 @@ int Rehearse(const HostOptions& options) {
     record = rehearsal.Record();
   }
   const bool all_as_configured =
-      Say_Verdicts(counts, record, final_status, settings_found, settings.Has_Section("General"));
+      Say_Verdicts(counts, record, final_status, before, settings_found, settings.Has_Section("General"));
   return all_as_configured ? 0 : 1;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "check/file_system.h"
 #include "check/remedy.h"
 #include "host/host_options.h"
 
@@ -65,18 +66,36 @@ std::string Failure_Text(const CopyFailure& failure) {
   return copy + " into data failed with Windows system error code " + std::to_string(failure.code);
 }
 
+// The plug-in reads its counts from the copy of Harvane.ini it stages in data.
+const char kNoDataFolder[] =
+    ": the data folder is missing, so the plug-in could not stage Harvane.ini there and read no counts. To mend it: "
+    "create the folder data in the server's folder";
+
 Verdict Map_Verdict(const MapEntry& map, std::int32_t count, const MapRun& run,
-                    const harvane_check::MapStatus& final_status) {
+                    const harvane_check::MapStatus& final_status, const harvane_check::ServerReport& before,
+                    const harvane_check::RowReport& row_before) {
   const std::string name = std::string(map.key) + " (" + map.map_file_name + ", count " + std::to_string(count) + "): ";
   if (run.announced != count) {
-    return {false, name + (run.announced < 0 ? std::string("the plug-in announced no count for it, so it neither stages nor rotates it")
-                                             : "the plug-in announced a count of " + std::to_string(run.announced) +
-                                                   " while this run read " + std::to_string(count) + " from Harvane.ini")};
+    if (run.announced < 0) {
+      return {false, name + "the plug-in announced no count for it, so it neither stages nor rotates it" +
+                         (before.data_found ? std::string() : kNoDataFolder)};
+    }
+    return {false, name + "the plug-in announced a count of " + std::to_string(run.announced) + " while this run read " +
+                       std::to_string(count) + " from Harvane.ini"};
   }
   if (!run.failures.empty()) {
     const CopyFailure& first = run.failures.front();
     return {false, name + "stopped: " + Failure_Text(first) + ". To mend it: " +
                        harvane_check::Copy_Failure_Remedy(map, first.code)};
+  }
+  // Wine lets a copy replace a hidden or system file, which Windows refuses: a run under Wine
+  // gets past what stops a server on Windows, and says so, as the checker does.
+  if (!row_before.data_file_blocked.empty()) {
+    return {false, name + "rotated in this run, but before it " + harvane_check::Platform_Path(Data_Destination_Path(map)) +
+                       " " + row_before.data_file_blocked +
+                       ": this system let the copies replace it, as Wine does, while Windows refuses every one with "
+                       "Windows system error code 5. To mend it: " +
+                       harvane_check::Copy_Failure_Remedy(map, 5)};
   }
   const std::int32_t expected = Expected_Version(run, count);
   if (!Holds(final_status, expected)) {
@@ -159,13 +178,13 @@ std::int32_t Expected_Version(const MapRun& run, std::int32_t count) {
 }
 
 std::vector<Verdict> Verdicts(const MapCounts& counts, const RunRecord& record,
-                              const harvane_check::ServerStatus& final_status, bool settings_found,
-                              bool general_found) {
+                              const harvane_check::ServerStatus& final_status,
+                              const harvane_check::ServerReport& before, bool settings_found, bool general_found) {
   std::vector<Verdict> verdicts;
   bool any_rotates = false;
   for (std::size_t row = 0; row < kMapCount; ++row) {
     if (counts[row] <= 0) continue;
-    verdicts.push_back(Map_Verdict(MapCatalogue[row], counts[row], record[row], final_status[row]));
+    verdicts.push_back(Map_Verdict(MapCatalogue[row], counts[row], record[row], final_status[row], before, before.rows[row]));
     any_rotates = any_rotates || counts[row] > 1;
   }
   if (any_rotates) return verdicts;

@@ -56,9 +56,10 @@ struct Verdict {
   bool as_configured;
   std::string text;
 };
-// Per configured map in catalogue order, then, when no map rotates, why.
+// Per configured map in catalogue order, then, when no map rotates, why. `before` is the
+// checker's report on the folder given, read before the run changed anything.
 std::vector<Verdict> Verdicts(const MapCounts& counts, const RunRecord& record,
-                              const harvane_check::ServerStatus& final_status, bool settings_found,
-                              bool general_found);
+                              const harvane_check::ServerStatus& final_status,
+                              const harvane_check::ServerReport& before, bool settings_found, bool general_found);
 
 }  // namespace harvane_host
