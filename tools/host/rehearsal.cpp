@@ -71,6 +71,27 @@ const char kNoDataFolder[] =
     ": the data folder is missing, so the plug-in could not stage Harvane.ini there and read no counts. To mend it: "
     "create the folder data in the server's folder";
 
+// A copy that fails on the version's own level file (a folder in its place, a file that cannot
+// be read) is mended there, not in data. An unreadable one cannot come into a scratch copy
+// either, so such a run's console shows code 2 where the server's shows 5.
+std::string Version_File_Remedy(const MapEntry& map, const harvane_check::RowReport& row, std::int32_t version) {
+  char path[kSourcePathBufferSize];
+  Format_Version_Source_Path(map, version, path);
+  const std::string quoted = harvane_check::Quoted_For_Cmd(path);
+  for (const harvane_check::VersionRange& range : row.versions) {
+    if (version < range.first || version > range.last) continue;
+    switch (range.state) {
+      case harvane_check::VersionState::NotAFile:
+        return quoted + " is not a file: move it away and put version " + std::to_string(version) + "'s " +
+               map.level_file_name + " there in its place";
+      case harvane_check::VersionState::Unreadable:
+        return quoted + " cannot be read: give the server's account the right to read it (harvane-check.exe says why)";
+      default: return {};
+    }
+  }
+  return {};
+}
+
 Verdict Map_Verdict(const MapEntry& map, std::int32_t count, const MapRun& run,
                     const harvane_check::MapStatus& final_status, const harvane_check::ServerReport& before,
                     const harvane_check::RowReport& row_before) {
@@ -85,8 +106,9 @@ Verdict Map_Verdict(const MapEntry& map, std::int32_t count, const MapRun& run,
   }
   if (!run.failures.empty()) {
     const CopyFailure& first = run.failures.front();
+    const std::string at_the_source = Version_File_Remedy(map, row_before, first.version);
     return {false, name + "stopped: " + Failure_Text(first) + ". To mend it: " +
-                       harvane_check::Copy_Failure_Remedy(map, first.code)};
+                       (at_the_source.empty() ? harvane_check::Copy_Failure_Remedy(map, first.code) : at_the_source)};
   }
   // Wine lets a copy replace a hidden or system file, which Windows refuses: a run under Wine
   // gets past what stops a server on Windows, and says so, as the checker does.
