@@ -6,6 +6,7 @@
 
 #include "check/file_system.h"
 #include "check/remedy.h"
+#include "check/settings_reader.h"
 #include "host/host_options.h"
 
 namespace harvane_host {
@@ -162,8 +163,10 @@ void Use_Host_Counts(harvane_check::ServerReport& report, const MapCounts& count
 // whole number, 0 when there is none).
 std::string Reading_Chosen(const harvane_check::RowReport& row, const MapEntry& map, std::int32_t count) {
   if (row.source != harvane_check::CountSource::NotAnInteger) return {};
-  return row.written_key + "=" + row.written_value + " (line " + std::to_string(row.line) + "): \"" +
-         row.written_value + "\" is not a whole number; the server's INI service decides how it is read; this run reads it as " +
+  // The file's bytes reach the console escaped, as the checker shows them.
+  const std::string value = harvane_check::Escaped(row.written_value);
+  return harvane_check::Escaped(row.written_key) + "=" + value + " (line " + std::to_string(row.line) + "): \"" + value +
+         "\" is not a whole number; the server's INI service decides how it is read; this run reads it as " +
          std::to_string(count) + (count > 0 ? " and rehearses " + std::string(map.map_file_name) + " so" : "");
 }
 
