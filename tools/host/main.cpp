@@ -284,7 +284,10 @@ class Rehearsal {
         const std::string written = console_.Run([&] { plugin_->Level_Loaded(); });
         ++played_;
         const int row = Find_Map_Row(map.c_str());
-        if (row < 0) continue;
+        if (row < 0) {
+          harvane_host::Record_Play_Of_Other_Name(map, record_);
+          continue;
+        }
         harvane_host::Record_Play(written, static_cast<std::size_t>(row), counts_, record_);
         data.Show("after this play");
       }

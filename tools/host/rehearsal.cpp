@@ -105,6 +105,12 @@ Verdict Map_Verdict(const MapEntry& map, std::int32_t count, const MapRun& run,
     return {false, name + "the plug-in announced a count of " + std::to_string(run.announced) + " while this run read " +
                        std::to_string(count) + " from Harvane.ini"};
   }
+  // The plug-in compares map names exactly, while the server loads the map in any letter case.
+  if (!run.played_in_other_case.empty()) {
+    return {false, name + "played as " + run.played_in_other_case + ", which the plug-in does not take for " +
+                       map.map_file_name + " (it compares map names exactly, letter case included), so those plays " +
+                       "rotated nothing. To mend it: write " + map.map_file_name + " in the server's map list"};
+  }
   if (!run.failures.empty()) {
     const CopyFailure& first = run.failures.front();
     const std::string at_the_source = Version_File_Remedy(map, row_before, first.version);
@@ -194,6 +200,14 @@ void Record_Play(const std::string& console, std::size_t played_row, const MapCo
   std::string line;
   while (std::getline(lines, line)) {
     if (line.rfind(kCodeLine, 0) == 0) Keep(record, {played_row, Code_In(line), version, run.plays});
+  }
+}
+
+void Record_Play_Of_Other_Name(const std::string& played, RunRecord& record) {
+  for (std::size_t row = 0; row < kMapCount; ++row) {
+    if (harvane_check::Same_Name_Ignoring_Case(played, MapCatalogue[row].map_file_name)) {
+      record[row].played_in_other_case = played;
+    }
   }
 }
 
