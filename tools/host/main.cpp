@@ -4,6 +4,7 @@
 // notice per play, in a scratch copy of the folder unless told --in-place. The plug-in's
 // console appears as on the server console, between lines of the host's own that start with
 // "[host]": what data holds after staging and each play, and a verdict per configured map.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -186,6 +187,10 @@ class DataWatch {
   void Show(const std::string& when) const {
     if (!shown_) return;
     const harvane_check::ServerStatus status = Read();
+    if (std::none_of(counts_.begin(), counts_.end(), [](std::int32_t count) { return count > 0; })) {
+      Host_Line("data " + when + ": no map has a count above 0");
+      return;
+    }
     Host_Line("data " + when + ":");
     for (std::size_t row = 0; row < kMapCount; ++row) {
       if (counts_[row] <= 0) continue;
