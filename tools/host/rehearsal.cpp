@@ -69,8 +69,8 @@ std::string Failure_Text(const CopyFailure& failure) {
 
 // The plug-in reads its counts from the copy of Harvane.ini it stages in data.
 const char kNoDataFolder[] =
-    ": the data folder is missing, so the plug-in could not stage Harvane.ini there and read no counts. To mend it: "
-    "create the folder data in the server's folder";
+    ": the server folder has no folder named data, so the plug-in could not stage Harvane.ini there and read no "
+    "counts. To mend it: make data a folder in the server's folder (harvane-check.exe says what is there now)";
 
 // A copy that fails on the version's own level file (a folder in its place, a file that cannot
 // be read) is mended there, not in data. An unreadable one cannot come into a scratch copy
