@@ -94,13 +94,13 @@ std::string Version_File_Remedy(const MapEntry& map, const harvane_check::RowRep
 }
 
 Verdict Map_Verdict(const MapEntry& map, std::int32_t count, const MapRun& run,
-                    const harvane_check::MapStatus& final_status, const harvane_check::ServerReport& before,
-                    const harvane_check::RowReport& row_before) {
+                    const harvane_check::MapStatus& final_status, const harvane_check::RowReport& row_before,
+                    bool data_found_before) {
   const std::string name = std::string(map.key) + " (" + map.map_file_name + ", count " + std::to_string(count) + "): ";
   if (run.announced != count) {
     if (run.announced < 0) {
       return {false, name + "the plug-in announced no count for it, so it neither stages nor rotates it" +
-                         (before.data_found ? std::string() : kNoDataFolder)};
+                         (data_found_before ? std::string() : kNoDataFolder)};
     }
     return {false, name + "the plug-in announced a count of " + std::to_string(run.announced) + " while this run read " +
                        std::to_string(count) + " from Harvane.ini"};
@@ -223,7 +223,8 @@ std::vector<Verdict> Verdicts(const MapCounts& counts, const RunRecord& record,
   bool any_rotates = false;
   for (std::size_t row = 0; row < kMapCount; ++row) {
     if (counts[row] <= 0) continue;
-    verdicts.push_back(Map_Verdict(MapCatalogue[row], counts[row], record[row], final_status[row], before, before.rows[row]));
+    verdicts.push_back(Map_Verdict(MapCatalogue[row], counts[row], record[row], final_status[row], before.rows[row],
+                                   before.data_found));
     any_rotates = any_rotates || counts[row] > 1;
   }
   if (any_rotates) return verdicts;
