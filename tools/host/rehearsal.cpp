@@ -122,7 +122,7 @@ Verdict Map_Verdict(const MapEntry& map, std::int32_t count, const MapRun& run,
   if (!row_before.data_file_blocked.empty()) {
     return {false, name + "rotated in this run, but before it " + harvane_check::Platform_Path(Data_Destination_Path(map)) +
                        " " + row_before.data_file_blocked +
-                       ": this system let the copies replace it, as Wine does, while Windows refuses every one with "
+                       ": this system let the copies replace it (Wine does so), while Windows refuses every one with "
                        "Windows system error code 5. To mend it: " +
                        harvane_check::Copy_Failure_Remedy(map, 5)};
   }
@@ -229,6 +229,10 @@ std::vector<Verdict> Verdicts(const MapCounts& counts, const RunRecord& record,
   }
   if (any_rotates) return verdicts;
   const char* why = !settings_found ? "there is no Harvane.ini in the server folder"
+                    : !before.data_found
+                        ? "the folder has no data folder, so it is not the server's own folder, or the plug-in could "
+                          "not stage Harvane.ini there: run harvane-host.exe in the server's folder, or give it that "
+                          "folder (the one that holds Harvane.ini and data)"
                     : !general_found
                         ? "Harvane.ini has no [General] section with keys, as the server reads it (is it saved as "
                           "ANSI / plain text, with no byte-order mark? harvane-check says more)"
