@@ -36,6 +36,15 @@ TEST(HostOptions, DefaultsPlayNothingInTheCurrentFolderOnBuild0) {
   EXPECT_FALSE(options.help);
 }
 
+// The help in each form an administrator types it, as the checker takes them.
+TEST(HostOptions, HelpInEveryForm) {
+  for (const char* form : {"--help", "-h", "/?"}) {
+    const auto parsed = Parse_Host_Options({form});
+    EXPECT_EQ(parsed.error, "") << form;
+    EXPECT_TRUE(parsed.options.help) << form;
+  }
+}
+
 TEST(HostOptions, ReadsEveryOption) {
   const auto parsed = Parse_Host_Options({"--build", "none", "--sse-flag", "on", "--write-all-headers", "off",
                                           "--echo-to-console", "off", "--log-stem", "logs/ssgm", "--extension", "none",

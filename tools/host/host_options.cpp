@@ -70,7 +70,7 @@ const char kHostUsage[] =
     "  --quiet                  the plug-in's output, the readings this run chose and the verdicts only\n"
     "  --figures                host heap blocks and process handles after start-up and after the\n"
     "                           last play, and the time per play\n"
-    "  --help                   show this text\n";
+    "  --help, -h, /?           show this text\n";
 
 ParsedOptions Parse_Host_Options(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
@@ -87,7 +87,7 @@ ParsedOptions Parse_Host_Options(const std::vector<std::string>& arguments) {
       return true;
     };
     std::string text;
-    if (argument == "--help" || argument == "-h") {
+    if (argument == "--help" || argument == "-h" || argument == "/?") {
       options.help = true;
     } else if (argument == "--quiet") {
       options.quiet = true;
