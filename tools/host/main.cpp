@@ -359,7 +359,12 @@ int Rehearse(const HostOptions& options) {
   std::string error;
   std::vector<std::string> plays = Plays_Named(options, error);
   if (!error.empty()) return Refuse(error);
-  if (!Is_Folder(options.server_folder)) return Refuse("the server folder " + options.server_folder + " does not exist");
+  if (!Is_Folder(options.server_folder)) {
+    std::error_code ignored;
+    return Refuse("the server folder " + options.server_folder +
+                  (fs::exists(options.server_folder, ignored) ? " is not a folder" : " does not exist") +
+                  "; give the server's folder (the one that holds Harvane.ini and data)");
+  }
   const std::string plugin_library = options.plugin_library.empty() ? Default_Plugin() : options.plugin_library;
   if (!Is_File(plugin_library)) return Refuse("no plug-in library at " + plugin_library);
   const LoadedPluginPath plugin_path{Absolute(plugin_library)};
