@@ -16,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include "check/file_system.h"
+#include "check/folder_path.h"
 #include "check/server_check.h"
 #include "check/server_status.h"
 #include "host/console_capture.h"
@@ -335,6 +337,13 @@ std::string Enter_Server_Folder(const HostOptions& options, const MapCounts& cou
   return error ? "cannot enter the server folder " + server + ": " + error.message() : std::string();
 }
 
+// As the system resolves it, so that a run in the wrong folder shows at once, as the checker's
+// report names it.
+std::string Folder_Shown(const std::string& written) {
+  const std::string resolved = harvane_check::Absolute_Path(harvane_check::Folder_For_Access(written));
+  return resolved == written ? resolved : resolved + " (given as " + written + ")";
+}
+
 void Say_Readings_Chosen(const harvane_check::ServerReport& checked, const MapCounts& counts) {
   for (std::size_t row = 0; row < kMapCount; ++row) {
     const std::string line = harvane_host::Reading_Chosen(checked.rows[row], MapCatalogue[row], counts[row]);
@@ -387,11 +396,12 @@ int Rehearse(const HostOptions& options) {
   if (!scratch.Made()) return Refuse("no scratch folder: " + error);
   const harvane_check::ServerReport before = harvane_check::Check_Server_Folder(options.server_folder);
   Say_Readings_Chosen(before, counts);
+  const std::string folder_shown = Folder_Shown(options.server_folder);  // before the run enters another
   error = Enter_Server_Folder(options, counts, scratch);
   if (!error.empty()) return Refuse(error);
 
-  Say("server folder: " + options.server_folder +
-      (options.in_place ? std::string(" (played in place)") : ", played in a scratch copy"));
+  Say("server folder: " + folder_shown +
+      (options.in_place ? ", played in place" : ", played in a scratch copy"));
   Say(options.build ? "host image mapped with the signature of build " + std::to_string(*options.build)
                     : std::string("host image mapped without a build signature"));
   harvane_check::ServerStatus final_status{};
