@@ -72,22 +72,28 @@ const char kNoDataFolder[] =
     ": the server folder has no folder named data, so the plug-in could not stage Harvane.ini there and read no "
     "counts. To mend it: make data a folder in the server's folder (harvane-check.exe says what is there now)";
 
-// A copy that fails on the version's own level file (a folder in its place, a file that cannot
-// be read) is mended there, not in data. An unreadable one cannot come into a scratch copy
+// A copy that fails on the version's own folder or level file (missing, a folder in the file's
+// place, a file that cannot be read) is mended there, not in data: the checker's report of
+// the folder before the run names which. An unreadable file cannot come into a scratch copy
 // either, so such a run's console shows code 2 where the server's shows 5.
 std::string Version_File_Remedy(const MapEntry& map, const harvane_check::RowReport& row, std::int32_t version) {
   char path[kSourcePathBufferSize];
   Format_Version_Source_Path(map, version, path);
   const std::string quoted = harvane_check::Quoted_For_Cmd(path);
+  const std::string folder = map.key + std::to_string(version);
+  const std::string level_file = "version " + std::to_string(version) + "'s " + map.level_file_name;
   for (const harvane_check::VersionRange& range : row.versions) {
     if (version < range.first || version > range.last) continue;
     switch (range.state) {
+      case harvane_check::VersionState::FolderMissing:
+        return "the folder " + folder + " is missing: create it beside Harvane.ini, holding " + level_file;
+      case harvane_check::VersionState::FileMissing:
+        return folder + " lacks " + harvane_check::Quoted_For_Cmd(map.level_file_name) + ": put " + level_file + " there";
       case harvane_check::VersionState::NotAFile:
-        return quoted + " is not a file: move it away and put version " + std::to_string(version) + "'s " +
-               map.level_file_name + " there in its place";
+        return quoted + " is not a file: move it away and put " + level_file + " there in its place";
       case harvane_check::VersionState::Unreadable:
         return quoted + " cannot be read: give the server's account the right to read it (harvane-check.exe says why)";
-      default: return {};
+      case harvane_check::VersionState::Present: return {};
     }
   }
   return {};
