@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
@@ -57,7 +59,10 @@ std::int32_t HostIniFile::Get_Int(const std::string& section, const std::string&
   if (in_section == sections_.end()) return default_value;
   const auto value = in_section->second.find(Lowered(key));
   if (value == in_section->second.end()) return default_value;
-  return static_cast<std::int32_t>(std::strtol(value->second.c_str(), nullptr, 10));
+  // C strtol where long has 32 bits (the host's Windows): the leading whole number, held to
+  // the 32-bit range, on every build alike.
+  const long long read = std::strtoll(value->second.c_str(), nullptr, 10);
+  return static_cast<std::int32_t>(std::clamp<long long>(read, INT32_MIN, INT32_MAX));
 }
 
 bool Staged_Settings_Copy_Present() {

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "cmd_safety.h"
 
 namespace {
 
@@ -30,6 +34,15 @@ TEST(HostOptions, DefaultsPlayNothingInTheCurrentFolderOnBuild0) {
   EXPECT_FALSE(options.keep);
   EXPECT_FALSE(options.figures);
   EXPECT_FALSE(options.help);
+}
+
+// The help in each form an administrator types it, as the checker takes them.
+TEST(HostOptions, HelpInEveryForm) {
+  for (const char* form : {"--help", "-h", "/?"}) {
+    const auto parsed = Parse_Host_Options({form});
+    EXPECT_EQ(parsed.error, "") << form;
+    EXPECT_TRUE(parsed.options.help) << form;
+  }
 }
 
 TEST(HostOptions, ReadsEveryOption) {
@@ -118,6 +131,20 @@ TEST(RotationList, SkipsBlankAndCommentLinesAndTrimsNames) {
             (std::vector<std::string>{"C&C_Complex.mix", "M01.mix", "C&C_Walls.mix"}));
   EXPECT_TRUE(harvane_host::Read_Rotation_List("").empty());
   EXPECT_TRUE(harvane_host::Read_Rotation_List("# nothing\n\n").empty());
+}
+
+// An option's example value is typed as the help shows it: map file names hold '&', which
+// ends a command in cmd unless quoted. The help's own notation is not typed: '|' between
+// choices, '<' and '>' around a placeholder.
+TEST(HostOptions, UsageExamplesWorkPastedIntoCmd) {
+  std::istringstream lines(harvane_host::kHostUsage);
+  std::string line;
+  while (std::getline(lines, line)) {
+    for (const char notation : {'|', '<', '>'}) line.erase(std::remove(line.begin(), line.end(), notation), line.end());
+    if (line.rfind("  --", 0) == 0) {
+      EXPECT_EQ(harvane_check::Unquoted_Cmd_Hazard(line), "") << line;
+    }
+  }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #         [-DCOPY=<from>=<to>|...] [-DREADONLY=<path>|...] [-DRUN_IN=<folder>]
 #         -DEXPECT_STATUS=<n> [-DEXPECT_STDOUT=<file>] [-DEXPECT_FOLDER_AS_WRITTEN=ON] [-DEXPECT_STDERR=<regex>]
 #         [-DEXPECT_FILES=<glob>=<regex>|...] [-DEXPECT_ABSENT=<glob>|...]
-#         [-DSETTINGS_FROM=<file>] [-DPLACE=<kind>:<path>|...] [-DEXPECT_UNCHANGED=ON]
+#         [-DSETTINGS_FROM=<file>] [-DPLACE=<kind>:<path>|...] [-DMARK=<mark>:<path>|...]
+#         [-DEXPECT_UNCHANGED=ON]
 #         -P run_tool.cmake -- <arguments of the tool>
 # SETTINGS_FROM replaces the server's Harvane.ini; PLACE puts an entry where a file is
-# expected: a folder, an empty file, an unreadable file or a broken-link. With
+# expected: a folder, an empty file, an unreadable file or a broken-link. MARK (Windows only)
+# marks a file hidden or system with the system's own attrib, run through the emulator. With
 # EXPECT_UNCHANGED every entry of WORK/SERVER (kind, permissions, size, bytes) must be as
 # before the run, and nothing left in the temporary folder: WORK/tmp, given to the tool as
 # TMPDIR, or where SCRATCH_GLOB says (Wine takes the temporary folder from its prefix).
@@ -65,6 +67,24 @@ if(SERVER_FROM)
   if(SETTINGS_FROM)
     file(COPY_FILE ${SETTINGS_FROM} ${WORK}/${SERVER}/Harvane.ini)
   endif()
+  string(REPLACE "|" ";" marked "${MARK}")
+  foreach(entry IN LISTS marked)
+    string(REGEX REPLACE ":.*" "" mark "${entry}")
+    string(REGEX REPLACE "^[^:]*:" "" path "${entry}")
+    if(NOT PLATFORM STREQUAL "windows" OR NOT mark MATCHES "^(hidden|system)$")
+      message(FATAL_ERROR "MARK: hidden or system, on Windows only, not ${mark}")
+    endif()
+    string(SUBSTRING "${mark}" 0 1 letter)
+    # cmd's own escape for '&': Wine's attrib keeps quotes as part of the name.
+    string(REPLACE "/" "\\" path "${path}")
+    string(REPLACE "&" "^&" path "${path}")
+    string(REPLACE "|" ";" marking_emulator "${EMULATOR}")
+    execute_process(COMMAND ${marking_emulator} cmd /c "attrib +${letter} ${path}"
+                    WORKING_DIRECTORY ${WORK}/${SERVER} RESULT_VARIABLE marked_status)
+    if(NOT marked_status EQUAL 0)
+      message(FATAL_ERROR "MARK: attrib +${letter} ${path} failed: ${marked_status}")
+    endif()
+  endforeach()
   string(REPLACE "|" ";" placed "${PLACE}")
   foreach(entry IN LISTS placed)
     string(REGEX REPLACE ":.*" "" kind "${entry}")

@@ -82,9 +82,11 @@ std::string Guide_Text() {
   return text.str();
 }
 
-// The lines an administrator types: indented, starting with a command.
+// The lines an administrator types: indented, starting with a command, or with an option
+// whose example value is typed as shown.
 std::vector<std::string> Command_Lines(const std::string& text) {
-  const std::regex command(R"(^ +((harvane-check\.exe|certutil|attrib|Get-FileHash|if errorlevel|net helpmsg) .*)$)");
+  const std::regex command(
+      R"(^ +((harvane-check\.exe|harvane-host\.exe|certutil|attrib|Get-FileHash|if errorlevel|net helpmsg|--[a-z-]+) .*)$)");
   std::vector<std::string> commands;
   std::istringstream lines(text);
   std::string line;

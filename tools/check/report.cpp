@@ -92,7 +92,7 @@ void Append_Plan(std::string& out, const ServerReport& report, int plays, const 
     }
     out += line + "\n";
   }
-  if (failed_copy) out += "  *: the version meant for this play is missing; its copy fails and data keeps the one before\n";
+  if (failed_copy) out += "  *: the version meant for this play is missing or cannot be copied; its copy fails and data keeps the one before\n";
   if (nothing_copied) out += "  -: no version was copied; the play loads whatever file data held already\n";
 }
 

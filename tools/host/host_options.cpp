@@ -49,7 +49,8 @@ const char kHostUsage[] =
     "and the level files in data are copied into a scratch folder, played there, and removed.\n"
     "Exit status: 0 every configured map rotated as configured, 1 otherwise, 2 the rehearsal\n"
     "could not run.\n"
-    "  --play MAP               a level-loaded notice for map file MAP (as C&C_Complex.mix); repeatable\n"
+    "  --play MAP               a level-loaded notice for map file MAP (as \"C&C_Complex.mix\", in quotes:\n"
+    "                           unquoted, & ends the command in cmd); repeatable\n"
     "  --rotation FILE          a notice for each map file named in FILE, one per line\n"
     "                           (without --play or --rotation: each configured map's full cycle and\n"
     "                           its return to version 1)\n"
@@ -69,7 +70,7 @@ const char kHostUsage[] =
     "  --quiet                  the plug-in's output, the readings this run chose and the verdicts only\n"
     "  --figures                host heap blocks and process handles after start-up and after the\n"
     "                           last play, and the time per play\n"
-    "  --help                   show this text\n";
+    "  --help, -h, /?           show this text\n";
 
 ParsedOptions Parse_Host_Options(const std::vector<std::string>& arguments) {
   ParsedOptions parsed;
@@ -86,7 +87,7 @@ ParsedOptions Parse_Host_Options(const std::vector<std::string>& arguments) {
       return true;
     };
     std::string text;
-    if (argument == "--help" || argument == "-h") {
+    if (argument == "--help" || argument == "-h" || argument == "/?") {
       options.help = true;
     } else if (argument == "--quiet") {
       options.quiet = true;

@@ -4,6 +4,7 @@
 // notice per play, in a scratch copy of the folder unless told --in-place. The plug-in's
 // console appears as on the server console, between lines of the host's own that start with
 // "[host]": what data holds after staging and each play, and a verdict per configured map.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include "check/file_system.h"
+#include "check/folder_path.h"
 #include "check/server_check.h"
 #include "check/server_status.h"
 #include "host/console_capture.h"
@@ -186,6 +189,10 @@ class DataWatch {
   void Show(const std::string& when) const {
     if (!shown_) return;
     const harvane_check::ServerStatus status = Read();
+    if (std::none_of(counts_.begin(), counts_.end(), [](std::int32_t count) { return count > 0; })) {
+      Host_Line("data " + when + ": no map has a count above 0");
+      return;
+    }
     Host_Line("data " + when + ":");
     for (std::size_t row = 0; row < kMapCount; ++row) {
       if (counts_[row] <= 0) continue;
@@ -284,7 +291,10 @@ class Rehearsal {
         const std::string written = console_.Run([&] { plugin_->Level_Loaded(); });
         ++played_;
         const int row = Find_Map_Row(map.c_str());
-        if (row < 0) continue;
+        if (row < 0) {
+          harvane_host::Record_Play_Of_Other_Name(map, record_);
+          continue;
+        }
         harvane_host::Record_Play(written, static_cast<std::size_t>(row), counts_, record_);
         data.Show("after this play");
       }
@@ -327,8 +337,14 @@ std::string Enter_Server_Folder(const HostOptions& options, const MapCounts& cou
   return error ? "cannot enter the server folder " + server + ": " + error.message() : std::string();
 }
 
-void Say_Readings_Chosen(const std::string& folder, const MapCounts& counts) {
-  const harvane_check::ServerReport checked = harvane_check::Check_Server_Folder(folder);
+// As the system resolves it, so that a run in the wrong folder shows at once, as the checker's
+// report names it.
+std::string Folder_Shown(const std::string& written) {
+  const std::string resolved = harvane_check::Absolute_Path(harvane_check::Folder_For_Access(written));
+  return resolved == written ? resolved : resolved + " (given as " + written + ")";
+}
+
+void Say_Readings_Chosen(const harvane_check::ServerReport& checked, const MapCounts& counts) {
   for (std::size_t row = 0; row < kMapCount; ++row) {
     const std::string line = harvane_host::Reading_Chosen(checked.rows[row], MapCatalogue[row], counts[row]);
     if (!line.empty()) Host_Line(line);
@@ -336,10 +352,11 @@ void Say_Readings_Chosen(const std::string& folder, const MapCounts& counts) {
 }
 
 bool Say_Verdicts(const MapCounts& counts, const harvane_host::RunRecord& record,
-                  const harvane_check::ServerStatus& final_status, bool settings_found, bool general_found) {
+                  const harvane_check::ServerStatus& final_status, const harvane_check::ServerReport& before,
+                  bool settings_found, bool general_found) {
   bool all_as_configured = true;
   for (const harvane_host::Verdict& verdict :
-       harvane_host::Verdicts(counts, record, final_status, settings_found, general_found)) {
+       harvane_host::Verdicts(counts, record, final_status, before, settings_found, general_found)) {
     Host_Line("verdict: " + verdict.text);
     all_as_configured = all_as_configured && verdict.as_configured;
   }
@@ -351,7 +368,12 @@ int Rehearse(const HostOptions& options) {
   std::string error;
   std::vector<std::string> plays = Plays_Named(options, error);
   if (!error.empty()) return Refuse(error);
-  if (!Is_Folder(options.server_folder)) return Refuse("the server folder " + options.server_folder + " does not exist");
+  if (!Is_Folder(options.server_folder)) {
+    std::error_code ignored;
+    return Refuse("the server folder " + options.server_folder +
+                  (fs::exists(options.server_folder, ignored) ? " is not a folder" : " does not exist") +
+                  "; give the server's folder (the one that holds Harvane.ini and data)");
+  }
   const std::string plugin_library = options.plugin_library.empty() ? Default_Plugin() : options.plugin_library;
   if (!Is_File(plugin_library)) return Refuse("no plug-in library at " + plugin_library);
   const LoadedPluginPath plugin_path{Absolute(plugin_library)};
@@ -372,12 +394,14 @@ int Rehearse(const HostOptions& options) {
   if (plays.empty()) plays = harvane_host::Default_Plays(counts);
   const ScratchFolder scratch(options.keep, error);
   if (!scratch.Made()) return Refuse("no scratch folder: " + error);
-  Say_Readings_Chosen(options.server_folder, counts);
+  const harvane_check::ServerReport before = harvane_check::Check_Server_Folder(options.server_folder);
+  Say_Readings_Chosen(before, counts);
+  const std::string folder_shown = Folder_Shown(options.server_folder);  // before the run enters another
   error = Enter_Server_Folder(options, counts, scratch);
   if (!error.empty()) return Refuse(error);
 
-  Say("server folder: " + options.server_folder +
-      (options.in_place ? std::string(" (played in place)") : ", played in a scratch copy"));
+  Say("server folder: " + folder_shown +
+      (options.in_place ? ", played in place" : ", played in a scratch copy"));
   Say(options.build ? "host image mapped with the signature of build " + std::to_string(*options.build)
                     : std::string("host image mapped without a build signature"));
   harvane_check::ServerStatus final_status{};
@@ -393,7 +417,7 @@ int Rehearse(const HostOptions& options) {
     record = rehearsal.Record();
   }
   const bool all_as_configured =
-      Say_Verdicts(counts, record, final_status, settings_found, settings.Has_Section("General"));
+      Say_Verdicts(counts, record, final_status, before, settings_found, settings.Has_Section("General"));
   return all_as_configured ? 0 : 1;
 }
 

@@ -40,6 +40,7 @@ struct MapRun {
   std::int64_t announced = -1;  // the count the plug-in announced at start-up; -1: none
   std::int64_t plays = 0;
   std::vector<CopyFailure> failures;  // the first ones, at most a few
+  std::string played_in_other_case;   // a name played that is the map's in other letter case
 };
 using RunRecord = std::array<MapRun, kMapCount>;
 
@@ -48,6 +49,8 @@ using RunRecord = std::array<MapRun, kMapCount>;
 // `played_row`.
 void Record_Staging(const std::string& console, RunRecord& record);
 void Record_Play(const std::string& console, std::size_t played_row, const MapCounts& counts, RunRecord& record);
+// A play of a name that is no catalogue map's: kept when it is one's in other letter case.
+void Record_Play_Of_Other_Name(const std::string& played, RunRecord& record);
 
 // The version data should hold after a map's plays so far: 1, 2, ..., count, 1, ...
 std::int32_t Expected_Version(const MapRun& run, std::int32_t count);
@@ -56,9 +59,10 @@ struct Verdict {
   bool as_configured;
   std::string text;
 };
-// Per configured map in catalogue order, then, when no map rotates, why.
+// Per configured map in catalogue order, then, when no map rotates, why. `before` is the
+// checker's report on the folder given, read before the run changed anything.
 std::vector<Verdict> Verdicts(const MapCounts& counts, const RunRecord& record,
-                              const harvane_check::ServerStatus& final_status, bool settings_found,
-                              bool general_found);
+                              const harvane_check::ServerStatus& final_status,
+                              const harvane_check::ServerReport& before, bool settings_found, bool general_found);
 
 }  // namespace harvane_host
