@@ -73,11 +73,13 @@ std::string Status_Text(const MapStatus& status, const MapEntry& map) {
   return {};
 }
 
-ServerStatus Read_Server_Status(const std::string& folder, const ServerReport& report) {
+ServerStatus Read_Server_Status(const std::string& folder, const ServerReport& report, ServerCopies copies) {
   ServerStatus status;
   if (!report.data_found) return status;
+  const std::function<void()> no_pause = [] {};
+  const std::function<void()>* after_read = copies == ServerCopies::NoneMeanwhile ? &no_pause : nullptr;
   for (std::size_t row = 0; row < kMapCount; ++row) {
-    if (report.rows[row].count > 0) status[row] = Status_Of(folder, MapCatalogue[row], report.rows[row], nullptr);
+    if (report.rows[row].count > 0) status[row] = Status_Of(folder, MapCatalogue[row], report.rows[row], after_read);
   }
   return status;
 }

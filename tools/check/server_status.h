@@ -33,8 +33,14 @@ struct MapStatus {
 // One per catalogue row; only rows with a count above 0 are read.
 using ServerStatus = std::array<MapStatus, kMapCount>;
 
+// Whether a server may be copying into data while the status is read. Only then is each read
+// followed by the pause in which a copy caught half-way shows itself; the rehearsal reads
+// between the plays it makes itself, when nothing else writes there.
+enum class ServerCopies { MayBeRunning, NoneMeanwhile };
+
 // `report` is Check_Server_Folder(folder)'s; without a data folder nothing is read.
-ServerStatus Read_Server_Status(const std::string& folder, const ServerReport& report);
+ServerStatus Read_Server_Status(const std::string& folder, const ServerReport& report,
+                                ServerCopies copies = ServerCopies::MayBeRunning);
 
 // One map's status, with `after_read` run right after data's file is read: the tests make a
 // server's copy happen there.

@@ -184,7 +184,10 @@ class DataWatch {
     harvane_host::Use_Host_Counts(report_, counts_);
   }
 
-  harvane_check::ServerStatus Read() const { return harvane_check::Read_Server_Status(".", report_); }
+  // The plug-in copies only inside the plays this program makes: no pause after each read.
+  harvane_check::ServerStatus Read() const {
+    return harvane_check::Read_Server_Status(".", report_, harvane_check::ServerCopies::NoneMeanwhile);
+  }
 
   void Show(const std::string& when) const {
     if (!shown_) return;
