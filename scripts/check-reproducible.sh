@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the windows preset a second time, from nothing, in another build folder, and checks
-# that Harvane.dll, harvane-check.exe, harvane-host.exe and the release package come out byte for byte as from
-# the first: what an administrator or a packager does to check a download against the source.
+# that Harvane.dll, harvane-check.exe, harvane-host.exe and the release package come out byte
+# for byte as from the first: what an administrator or a packager does to check a download
+# against the source.
 #   check-reproducible.sh [FIRST_BUILD_FOLDER [SECOND_BUILD_FOLDER]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
