@@ -64,21 +64,16 @@ std::vector<std::string> Folder_Names(const std::string& folder) {
   return names;
 }
 
-std::string Marks_Against_Replacement(const std::string& path) {
+std::vector<std::string> Marks_Against_Replacement(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return {};
   static const std::pair<DWORD, const char*> kMarks[] = {
       {FILE_ATTRIBUTE_READONLY, "read-only"}, {FILE_ATTRIBUTE_HIDDEN, "hidden"}, {FILE_ATTRIBUTE_SYSTEM, "marked system"}};
-  std::vector<const char*> found;
+  std::vector<std::string> found;
   for (const auto& [bit, word] : kMarks) {
     if ((attributes & bit) != 0) found.push_back(word);
   }
-  std::string text;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    if (i > 0) text += i + 1 == found.size() ? " and " : ", ";
-    text += found[i];
-  }
-  return text;
+  return found;
 }
 
 namespace {

@@ -30,11 +30,11 @@ std::string Kind_Words(PathKind kind);
 std::optional<std::uint64_t> File_Size(const std::string& path);
 // The names in a folder (no "." or ".."), sorted; empty when it cannot be read.
 std::vector<std::string> Folder_Names(const std::string& folder);
-// "read-only", "hidden", "marked system", "read-only and hidden", ... or "": the marks that stop a
-// copy from replacing a file (copy error 5). On Linux they are read as Wine keeps them:
-// read-only when no one may write the file, hidden and system where Wine recorded them (the
-// extended attribute user.DOSATTRIB).
-std::string Marks_Against_Replacement(const std::string& path);
+// The marks that stop a copy from replacing a file (copy error 5), in words and in this order:
+// "read-only", "hidden", "marked system"; none for a file without them. On Linux they are read
+// as Wine keeps them: read-only when no one may write the file, hidden and system where Wine
+// recorded them (the extended attribute user.DOSATTRIB).
+std::vector<std::string> Marks_Against_Replacement(const std::string& path);
 // Why a file cannot be opened for reading, in words ("access is denied"); "" when it can.
 std::string Why_Unreadable(const std::string& path);
 
@@ -69,7 +69,8 @@ FileMatch Match_Steady(const std::string& path, const std::vector<std::string>& 
 std::string Platform_Path(std::string path);
 // `folder` and a relative path joined with this platform's separator; "." stays out.
 std::string Joined(const std::string& folder, const std::string& relative);
-// `folder` (which exists) as the system resolves it: absolute, as C:\Server or /srv/server.
+// `folder` (or a file; it exists) as the system resolves it: absolute, as C:\Server or
+// /srv/server; as given when it cannot be resolved.
 std::string Absolute_Path(const std::string& folder);
 
 }  // namespace harvane_check

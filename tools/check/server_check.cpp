@@ -426,9 +426,9 @@ class Checker {
       report.data_file_blocked = "is " + Kind_Words(kind);
       remedy = "move it out of data; the plug-in puts the level file there";
     } else if (kind == PathKind::File) {
-      const std::string marks = Marks_Against_Replacement(In_Folder(path));
+      const std::vector<std::string> marks = Marks_Against_Replacement(In_Folder(path));
       if (marks.empty()) return;
-      report.data_file_blocked = "is " + marks;
+      report.data_file_blocked = "is " + Name_List(marks);
       remedy = "clear it with " + Clear_Marks_Command(plugin_path) + " in the server's folder";
     } else {
       return;
@@ -568,6 +568,16 @@ std::string Source_Path(const MapEntry& map, std::int32_t version) {
   char path[kSourcePathBufferSize];
   Format_Version_Source_Path(map, version, path);
   return Platform_Path(path);
+}
+
+std::optional<std::int32_t> Version_Of_Folder_Name(const std::string& name, const MapEntry& map) {
+  const std::string key = map.key;
+  std::int32_t version = 0;
+  if (!Starts_With(name, key, kNamesMatchIgnoringCase) ||
+      Parse_Version_Suffix(name.substr(key.size()), version) != VersionSuffix::Version) {
+    return std::nullopt;
+  }
+  return version;
 }
 
 ServerReport Check_Server_Folder(const std::string& folder) { return Checker(folder).Run(); }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ struct ServerReport {
 // The path the plug-in copies version `version` of `map` from, relative to the server folder,
 // in this platform's form.
 std::string Source_Path(const MapEntry& map, std::int32_t version);
+
+// The version that a folder named `name` holds of `map` as the plug-in finds it ("Complex2":
+// 2), letter case matched as this system matches names; nothing for any other name, near
+// misses ("Complex02", "Complex 2") included.
+std::optional<std::int32_t> Version_Of_Folder_Name(const std::string& name, const MapEntry& map);
 
 // `folder` must exist; paths in the findings are relative to it, in this platform's form.
 // Every count from INT32_MIN to INT32_MAX gives a finished report: no loop visits versions

@@ -1,7 +1,7 @@
 #include "host/scratch_folder.h"
 
-#include <cctype>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -11,6 +11,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #endif
+
+#include "check/server_check.h"
 
 namespace harvane_host {
 namespace {
@@ -71,26 +73,6 @@ void Copy_Entry(const fs::path& from, const fs::path& to, std::vector<std::strin
   }
 }
 
-// The version `name` names for `map` ("Complex2": 2 for Complex), or 0. Letter case counts
-// as the system counts it when the plug-in opens the folder.
-std::int64_t Version_Named(const std::string& name, const MapEntry& map) {
-  const std::string key = map.key;
-  if (name.size() <= key.size() || name.size() > key.size() + 10 || name[key.size()] == '0') return 0;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-#if defined(_WIN32)
-    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(key[i]))) return 0;
-#else
-    if (name[i] != key[i]) return 0;
-#endif
-  }
-  std::int64_t version = 0;
-  for (std::size_t i = key.size(); i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return 0;
-    version = version * 10 + (name[i] - '0');
-  }
-  return version;
-}
-
 // A version folder, with the level file in it when the folder is one.
 void Copy_Version(const fs::path& from, const fs::path& to, const MapEntry& map, std::vector<std::string>& failures) {
   Copy_Entry(from, to, failures);
@@ -140,8 +122,8 @@ std::vector<std::string> Copy_Server_Folder(const std::string& from, const std::
   for (fs::directory_iterator entry(source, error), end; !error && entry != end; entry.increment(error)) {
     const std::string name = entry->path().filename().string();
     for (std::size_t row = 0; row < kMapCount; ++row) {
-      const std::int64_t version = Version_Named(name, MapCatalogue[row]);
-      if (version >= 1 && version <= counts[row]) Copy_Version(entry->path(), target / name, MapCatalogue[row], failures);
+      const std::optional<std::int32_t> version = harvane_check::Version_Of_Folder_Name(name, MapCatalogue[row]);
+      if (version && *version <= counts[row]) Copy_Version(entry->path(), target / name, MapCatalogue[row], failures);
     }
   }
   if (error) failures.push_back("cannot list " + from + ": " + error.message());
