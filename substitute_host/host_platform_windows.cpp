@@ -162,10 +162,6 @@ struct tm* __cdecl Recorded_Localtime(const __time32_t* seconds) {
   return &answer;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether [begin, begin + size) lies in this program's own image: every Windows program that
 // links the substitute host carries the range as an uninitialised section
 // (substitute_host/CMakeLists.txt).

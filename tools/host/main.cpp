@@ -81,12 +81,6 @@ std::optional<std::string> Read_Text(const std::string& path) {
   return text;
 }
 
-std::string Absolute(const std::string& path) {
-  std::error_code error;
-  const fs::path absolute = fs::absolute(path, error);
-  return error ? path : absolute.string();
-}
-
 #if defined(_WIN32)
 std::string Program_Folder() {
   char path[MAX_PATH] = {};
@@ -105,7 +99,7 @@ void* Extension_Library(const std::string& choice, std::string& error) {
   } else if (!Is_File(choice)) {
     error = "no extension library at " + choice;
   } else {
-    return substitute_host::Open_Extension_Library(Absolute(choice));
+    return substitute_host::Open_Extension_Library(harvane_check::Absolute_Path(choice));
   }
   return nullptr;
 }
@@ -137,7 +131,7 @@ void* Extension_Library(const std::string& choice, std::string& error) {
     error = "no extension library stand-in at " + path;
     return nullptr;
   }
-  return substitute_host::Open_Extension_Library(Absolute(path));
+  return substitute_host::Open_Extension_Library(harvane_check::Absolute_Path(path));
 }
 
 std::size_t Handles_Found_Open();
@@ -177,10 +171,12 @@ std::vector<std::string> Plays_Named(const HostOptions& options, std::string& er
 }
 
 // What data holds now, compared with the versions as harvane-check --status compares them.
+// `checked` is the checker's report on the folder given: the run's folder holds the same
+// version files (a scratch copy, or that folder itself), named by the same relative paths.
 class DataWatch {
  public:
-  DataWatch(const MapCounts& counts, bool shown) : counts_(counts), shown_(shown) {
-    report_ = harvane_check::Check_Server_Folder(".");
+  DataWatch(const harvane_check::ServerReport& checked, const MapCounts& counts, bool shown)
+      : counts_(counts), shown_(shown), report_(checked) {
     harvane_host::Use_Host_Counts(report_, counts_);
   }
 
@@ -379,7 +375,7 @@ int Rehearse(const HostOptions& options) {
   }
   const std::string plugin_library = options.plugin_library.empty() ? Default_Plugin() : options.plugin_library;
   if (!Is_File(plugin_library)) return Refuse("no plug-in library at " + plugin_library);
-  const LoadedPluginPath plugin_path{Absolute(plugin_library)};
+  const LoadedPluginPath plugin_path{harvane_check::Absolute_Path(plugin_library)};
   void* extension_library = Extension_Library(options.extension_library, error);
   if (extension_library == nullptr) return Refuse(error);
   substitute_host::Layout layout;
@@ -412,7 +408,7 @@ int Rehearse(const HostOptions& options) {
   {
     Rehearsal rehearsal(options, counts, scratch.Path_Of("console.txt"));  // its file closed before the folder goes
     rehearsal.Start(plugin_path, extension_library);
-    const DataWatch data(counts, options.show_data || !options.quiet);
+    const DataWatch data(before, counts, options.show_data || !options.quiet);
     data.Show("after staging");
     rehearsal.Play(plays, data);
     final_status = data.Read();
