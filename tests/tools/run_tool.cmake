@@ -16,12 +16,11 @@
 # SERVER_FROM is copied to WORK/SERVER; then the paths in REMOVE, relative to it, are deleted,
 # the files in COPY copied within it, and those in READONLY lose every write permission (read-
 # only as Wine sees it; git cannot keep that in a fixture). The tool runs in WORK (or
-# WORK/RUN_IN), so it can be given the server folder as SERVER. Standard output is compared byte for byte with
-# EXPECT_STDOUT, where {server} stands for the server folder as the system resolves it, and
-# whose first line, with EXPECT_FOLDER_AS_WRITTEN, names it as resolved and as the last argument
-# writes it; the files named by
-# EXPECT_FILES (globs relative to WORK/SERVER) must exist and match their regex; those of
-# EXPECT_ABSENT must not.
+# WORK/RUN_IN), so it can be given the server folder as SERVER. Standard output is compared
+# byte for byte with EXPECT_STDOUT, where {server} stands for the server folder as the system
+# resolves it, and whose first line, with EXPECT_FOLDER_AS_WRITTEN, names it as resolved and
+# as the last argument writes it; the files named by EXPECT_FILES (globs relative to
+# WORK/SERVER) must exist and match their regex; those of EXPECT_ABSENT must not.
 #
 # On Windows (PLATFORM windows) every line of output must end in CR LF, which is compared as
 # LF. Where Windows rightly prints otherwise, the case says so:
@@ -154,9 +153,6 @@ if(PLATFORM STREQUAL "windows")
     endif()
   endforeach()
   string(REPLACE "0d 0a " "0a " output_bytes "${output_bytes}")
-endif()
-
-if(PLATFORM STREQUAL "windows")
   if(DEFINED WINDOWS_STATUS)
     set(EXPECT_STATUS ${WINDOWS_STATUS})
   endif()
